@@ -1,0 +1,26 @@
+# add_unit_test(NAME SOURCES... LIBS ...): a GoogleTest binary run by CTest with label "unit".
+function(add_unit_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES LABELS unit TIMEOUT 120)
+endfunction()
+
+# add_process_test(NAME SOURCES... LIBS ... [DEPENDS programs...]): a GoogleTest binary that runs
+# the real programs as processes on loopback. Label "process"; the binaries are found in
+# ${CMAKE_BINARY_DIR}/bin, passed as SUITE_BIN_DIR.
+function(add_process_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} test_support GTest::gtest GTest::gtest_main
+                                        Threads::Threads)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(T_DEPENDS)
+    add_dependencies(${name} ${T_DEPENDS})
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES LABELS process TIMEOUT 300
+                       ENVIRONMENT "SUITE_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+endfunction()

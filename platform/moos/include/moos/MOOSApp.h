@@ -1,0 +1,92 @@
+// The application frame: a program derives from CMOOSApp, overrides the steps, and hands
+// itself to Run, which connects to the bus and drives the steps at the application tick.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "moos/MOOSMsg.h"
+#include "moos/MOOSTime.h"
+#include "moos/ProcessConfigReader.h"
+
+namespace MOOS {
+class CommClient;
+class AppHarness;
+}  // namespace MOOS
+
+class CMOOSApp {
+ public:
+  CMOOSApp();
+  virtual ~CMOOSApp();
+  CMOOSApp(const CMOOSApp&) = delete;
+  CMOOSApp& operator=(const CMOOSApp&) = delete;
+
+  // Reads the mission file, connects to the bus and runs the steps. Returns only when start-up
+  // fails (false) or, with quit-on-failure on, when a step fails.
+  bool Run(const std::string& name, const std::string& mission);
+  // As above, also taking the platform's "--moos_" switches from the command line:
+  // --moos_host=H, --moos_port=P, --moos_app_tick=F, --moos_comms_tick=F,
+  // --moos_connect_timeout=S; others are ignored.
+  bool Run(const std::string& name, const std::string& mission, int argc, char* argv[]);
+
+  // The steps a program overrides. OnConnectToServer runs on the communication thread.
+  virtual bool OnStartUp() { return true; }
+  virtual bool OnConnectToServer() { return true; }
+  virtual bool OnNewMail(MOOSMSG_LIST& mail) { return true; }
+  virtual bool Iterate() { return true; }
+
+  // Subscribes to a variable; the interval is accepted and treated as 0 (every posting).
+  bool Register(const std::string& variable, double interval = 0);
+
+  // Posts a value. Thread-safe. Without a time the posting carries MOOSTime().
+  bool Notify(const std::string& variable, const std::string& value);
+  bool Notify(const std::string& variable, const char* value);
+  bool Notify(const std::string& variable, const std::string& value, double time);
+  bool Notify(const std::string& variable, const char* value, double time);
+  template <typename Number, std::enable_if_t<std::is_arithmetic_v<Number>, int> = 0>
+  bool Notify(const std::string& variable, Number value) {
+    return NotifyDouble(variable, static_cast<double>(value), MOOSTime());
+  }
+  template <typename Number, std::enable_if_t<std::is_arithmetic_v<Number>, int> = 0>
+  bool Notify(const std::string& variable, Number value, double time) {
+    return NotifyDouble(variable, static_cast<double>(value), time);
+  }
+
+  std::string GetAppName() const { return m_sAppName; }
+  std::string GetMissionFileName() const { return m_sMissionFile; }
+  double GetAppFreq() const { return m_dfFreq; }
+  bool IsConnected() const;
+
+  void SetQuitOnFailure(bool quit) { m_bQuitOnIterateFail = quit; }
+
+ protected:
+  CProcessConfigReader m_MissionReader;
+  std::string m_sAppName;
+  std::string m_sMissionFile;
+
+ private:
+  friend class MOOS::AppHarness;
+
+  bool NotifyDouble(const std::string& variable, double value, double time);
+  bool Post(CMOOSMsg& msg);
+  bool RunLoop();
+
+  double m_dfFreq = 5.0;       // AppTick, Hz
+  double m_dfCommsFreq = 10.0;  // CommsTick, Hz
+  bool m_bQuitOnIterateFail = false;
+  std::string m_sServerHost = "localhost";
+  int m_lServerPort = 9000;
+  double m_dfConnectTimeout = 5.0;
+  std::string m_sCommunity = "#1";
+
+  // Set while Run drives the application; absent under the test harness.
+  std::unique_ptr<MOOS::CommClient> m_pComms;
+
+  // Under the test harness: every posting and subscription, in order.
+  std::mutex m_RecordLock;
+  std::vector<CMOOSMsg> m_RecordedPostings;
+  std::vector<std::string> m_RecordedRegistrations;
+};

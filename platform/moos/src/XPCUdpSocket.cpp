@@ -1,0 +1,87 @@
+#include "moos/XPCUdpSocket.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+namespace {
+std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+}  // namespace
+
+XPCUdpSocket::XPCUdpSocket(long port) : m_lPort(port) {
+  if (port < 0 || port > 65535) throw XPCException("Invalid port " + std::to_string(port));
+  m_iSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (m_iSocket < 0) throw XPCException(SystemError("Error creating socket"));
+}
+
+XPCUdpSocket::~XPCUdpSocket() {
+  if (m_iSocket >= 0) close(m_iSocket);
+}
+
+void XPCUdpSocket::vSetBroadcast(bool on) {
+  int flag = on ? 1 : 0;
+  if (setsockopt(m_iSocket, SOL_SOCKET, SO_BROADCAST, &flag, sizeof(flag)) != 0)
+    throw XPCException(SystemError("Error setting broadcast"));
+}
+
+void XPCUdpSocket::vBindSocket() {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  address.sin_port = htons(static_cast<uint16_t>(m_lPort));
+  if (bind(m_iSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+    throw XPCException(SystemError("Error binding to port " + std::to_string(m_lPort)));
+}
+
+int XPCUdpSocket::iRecieveMessage(void* buffer, int size) {
+  sockaddr_in sender{};
+  socklen_t length = sizeof(sender);
+  ssize_t received;
+  do {
+    received = recvfrom(m_iSocket, buffer, static_cast<size_t>(size < 0 ? 0 : size), 0,
+                        reinterpret_cast<sockaddr*>(&sender), &length);
+  } while (received < 0 && errno == EINTR);
+  if (received < 0) throw XPCException(SystemError("Error receiving datagram"));
+  char text[INET_ADDRSTRLEN] = {0};
+  inet_ntop(AF_INET, &sender.sin_addr, text, sizeof(text));
+  m_sSenderHost = text;
+  return static_cast<int>(received);
+}
+
+int XPCUdpSocket::iRecieveMessage(void* buffer, int size, double timeout) {
+  pollfd entry{m_iSocket, POLLIN, 0};
+  int milliseconds = timeout <= 0 ? 0 : static_cast<int>(std::ceil(timeout * 1000.0));
+  int ready;
+  do {
+    ready = poll(&entry, 1, milliseconds);
+  } while (ready < 0 && errno == EINTR);
+  if (ready < 0) throw XPCException(SystemError("Error waiting for datagram"));
+  if (ready == 0) return 0;
+  return iRecieveMessage(buffer, size);
+}
+
+int XPCUdpSocket::iSendMessageTo(const void* buffer, int size, long port,
+                                 const std::string& host) {
+  if (port < 0 || port > 65535) throw XPCException("Invalid port " + std::to_string(port));
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_DGRAM;
+  addrinfo* found = nullptr;
+  int status = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+  if (status != 0 || found == nullptr)
+    throw XPCException("Error resolving " + host + ": " + gai_strerror(status));
+  sockaddr_in address = *reinterpret_cast<sockaddr_in*>(found->ai_addr);
+  freeaddrinfo(found);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  ssize_t sent = sendto(m_iSocket, buffer, static_cast<size_t>(size < 0 ? 0 : size), MSG_NOSIGNAL,
+                        reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  if (sent < 0) throw XPCException(SystemError("Error sending datagram"));
+  return static_cast<int>(sent);
+}
