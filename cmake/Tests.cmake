@@ -24,3 +24,16 @@ function(add_process_test name)
   set_tests_properties(${name} PROPERTIES LABELS process TIMEOUT 300
                        ENVIRONMENT "SUITE_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
 endfunction()
+
+# Adds every immediate subfolder of the current folder that holds a CMakeLists.txt.
+function(add_listed_subdirectories)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND
+       EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
