@@ -1,0 +1,86 @@
+#include "appcast/AppCastingMOOSApp.h"
+
+#include <cstdio>
+
+#include "mbutil/MBUtils.h"
+
+namespace {
+
+constexpr const char* kRequestVar = "APPCAST_REQ";
+constexpr const char* kReportVar = "APPCAST";
+// Clock readings are sums of step times; the slack keeps 0.2 + 0.2 from falling short of 0.4.
+constexpr double kCadenceSlack = 1e-6;
+
+std::string requestVarOf(const std::string& app_name) {
+  return std::string(kRequestVar) + "_" + toupper(app_name);
+}
+
+}  // namespace
+
+AppCastingMOOSApp::AppCastingMOOSApp() = default;
+AppCastingMOOSApp::~AppCastingMOOSApp() = default;
+
+bool AppCastingMOOSApp::OnStartUp() {
+  m_start_time = MOOSTime();
+  m_curr_time = m_start_time;
+  readReportConfig();
+  return true;
+}
+
+bool AppCastingMOOSApp::OnNewMail(MOOSMSG_LIST& mail) {
+  m_curr_time = MOOSTime();
+  const std::string own_request = requestVarOf(GetAppName());
+  for (auto it = mail.begin(); it != mail.end();) {
+    const std::string& key = it->GetKey();
+    if (key != kRequestVar && key != own_request) {
+      ++it;
+      continue;
+    }
+    if (isReportRequest(*it)) m_report_requested = true;
+    it = mail.erase(it);
+  }
+  return true;
+}
+
+bool AppCastingMOOSApp::Iterate() {
+  ++m_iteration;
+  m_curr_time = MOOSTime();
+  return true;
+}
+
+void AppCastingMOOSApp::RegisterVariables() {
+  Register(kRequestVar, 0);
+  Register(requestVarOf(GetAppName()), 0);
+}
+
+bool AppCastingMOOSApp::isReportRequest(const CMOOSMsg& msg) const {
+  if (msg.GetKey() != kRequestVar) return true;  // the request addressed to this process
+  // The general request may name one process ("app=NAME"); no name, or "all", means everyone.
+  const std::string app = tokStringParse(msg.GetString(), "app", ',', '=');
+  return app.empty() || tolower(app) == "all" || tolower(app) == tolower(GetAppName());
+}
+
+bool AppCastingMOOSApp::reportDue(double now) const {
+  if (m_report_count == 0 || m_report_requested) return true;
+  if (!m_term_reports_on) return false;
+  if (now < m_last_report_time) return true;  // the clock was set back
+  return now - m_last_report_time + kCadenceSlack >= m_term_report_interval;
+}
+
+bool AppCastingMOOSApp::PostReport(const std::string& directive) {
+  const double now = MOOSTime();
+  if (!reportDue(now)) return false;
+  m_msgs.str("");
+  m_msgs.clear();
+  buildReport();
+  m_last_report = composeReport();
+  m_last_report_time = now;
+  m_report_requested = false;
+  ++m_report_count;
+  Notify(kReportVar, m_last_report);
+  if (m_term_printing) {
+    std::fputs((m_last_report + "\n").c_str(), stdout);
+    std::fflush(stdout);
+  }
+  return true;
+}
