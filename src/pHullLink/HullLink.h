@@ -1,0 +1,109 @@
+// The board link: turns actuator and manual-driving commands into command frames for the
+// embedded control board (TCP 127.0.0.1:8001), writes the current frame on every step, posts a
+// device-monitor record for every block of bytes the board sends, and keeps the mission origin
+// and its file.
+#pragma once
+
+#include <json/json.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BoardFrames.h"
+#include "BoardSocket.h"
+#include "EstimatedState.h"
+#include "moos/MOOSApp.h"
+
+class HullLink : public CMOOSApp {
+ public:
+  // The board's address is fixed in production; tests pass another one.
+  explicit HullLink(hulllink::BoardEndpoint board = hulllink::BoardEndpoint());
+  ~HullLink() override;
+
+  bool Iterate() override;
+  bool OnNewMail(MOOSMSG_LIST& NewMail) override;
+  bool OnStartUp() override;
+  bool OnConnectToServer() override;
+
+  void RegisterVariables();
+  // Body of the reader thread: one device-monitor record per successful read, until the
+  // connection closes or fails, or the application object is being destroyed.
+  void tcpProcessThread();
+
+  // Frame codec (shared with the board emulator).
+  int serializeMessage(uint8_t* buffer);
+  // Decodes one telemetry frame into embeddedInfo; -1 (nothing decoded) below 59 bytes, else 0.
+  int parseMessage(const uint8_t* buffer, int length);
+  uint8_t convertIntToUchar(int value, int min, int max);
+  template <typename T>
+  uint16_t serialize(T value, uint8_t* out, uint16_t& total) {
+    return boardframes::serialize(value, out, total);
+  }
+  template <typename T>
+  uint16_t deserialize(T& field, const uint8_t* in, uint16_t& remaining) {
+    return boardframes::deserialize(field, in, remaining);
+  }
+
+  // Device-monitor record from a consistent snapshot of the state; fills `record` in place.
+  std::string convertEmbeddedFormat(Json::Value& record);
+
+  // Geodesy helpers: vectors of three doubles, geographic ones [lon, lat, alt].
+  void ConvertLLAToENU(std::vector<double> origin, std::vector<double> lla,
+                       std::vector<double>& enu);
+  void ConvertENUToLLA(std::vector<double> origin, std::vector<double> enu,
+                       std::vector<double>& lla);
+  void ConvertLLAToNED(std::vector<double> origin, std::vector<double> lla,
+                       std::vector<double>& ned);
+  void ConvertNEDToLLA(std::vector<double> origin, std::vector<double> ned,
+                       std::vector<double>& lla);
+
+  // Read-only views for tests and diagnostics.
+  EstimatedState estimatedStateSnapshot() const;
+  AUVEmbedded embeddedInfoSnapshot() const;
+  const AUVExecuteCommand& commandImage() const { return executeCommand; }
+  int boardSocket() const { return tcpSockFD; }
+  int boardConnectResult() const { return tcpConnectRet; }
+  const std::string& originPath() const { return llaOriginPath; }
+
+ private:
+  // One message of a batch; false when its handling failed (the batch goes on regardless).
+  bool handleMessage(const CMOOSMsg& msg);
+  bool handleManualEnable(double value);
+  bool handleManualDrive(const std::string& text);
+  bool handleMotionControl(const std::string& text);
+  bool handleMissionOrigin(const std::string& text);
+  void handleFault(const std::string& key, double value);
+  void handleYaw(double yawRadians);
+  void handleSpeed(double speed);
+
+  void loadOrigin();
+  // Serializes the command image and writes it to the board when connected.
+  void sendCommandImage();
+  // Makes the socket and the connection, one stage per call; false while not connected.
+  bool ensureConnected();
+  // After the reader saw the connection end: joins it, closes the socket, resets both fields.
+  void dropLostConnection();
+  void stopReader();
+
+  EstimatedState estimatedState;
+  int tcpSockFD = -1;      // -1: no socket
+  int tcpConnectRet = -1;  // -1: not connected, 0: connected
+  std::array<uint8_t, 65535> tcpReceiveBuffer{};
+  std::array<uint8_t, 65535> tcpSendBuffer{};
+  AUVEmbedded embeddedInfo;
+  AUVExecuteCommand executeCommand;
+  std::string llaOriginPath;
+
+  // Guards estimatedState and embeddedInfo, which the reader thread reads.
+  mutable std::mutex sharedStateLock;
+  hulllink::BoardEndpoint boardEndpoint;
+  hulllink::FrameWriter frameWriter;
+  std::thread readerThread;
+  std::atomic<bool> readerStopping{false};
+  std::atomic<bool> connectionLost{false};
+};

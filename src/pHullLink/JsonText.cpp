@@ -1,0 +1,91 @@
+#include "JsonText.h"
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <sstream>
+
+namespace hulllink {
+
+namespace {
+// The member, or null when absent. `object` must be an object.
+const Json::Value& member(const Json::Value& object, const char* name) {
+  static const Json::Value kNull;
+  const Json::Value* found = object.find(name, name + std::char_traits<char>::length(name));
+  return found != nullptr ? *found : kNull;
+}
+}  // namespace
+
+bool parseJsonObject(const std::string& text, Json::Value& object) {
+  Json::CharReaderBuilder builder;
+  std::istringstream stream(text);
+  std::string errors;
+  Json::Value parsed;
+  try {
+    // The reader throws past its nesting limit.
+    if (!Json::parseFromStream(builder, stream, &parsed, &errors)) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+  if (!parsed.isObject()) return false;
+  object.swap(parsed);
+  return true;
+}
+
+bool readJsonObjectFile(const std::string& path, Json::Value& object) {
+  std::ifstream file(path);
+  if (!file) return false;
+  Json::Value parsed;
+  try {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    Json::Reader reader;
+#pragma GCC diagnostic pop
+    if (!reader.parse(file, parsed, false)) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+  if (!parsed.isObject()) return false;
+  object.swap(parsed);
+  return true;
+}
+
+std::string writeJsonText(const Json::Value& value) {
+  Json::StreamWriterBuilder builder;
+  return Json::writeString(builder, value);
+}
+
+bool readNumberMember(const Json::Value& object, const char* name, double& out) {
+  const Json::Value& value = member(object, name);
+  if (value.isNull()) {
+    out = 0;
+    return true;
+  }
+  if (!value.isNumeric()) return false;
+  out = value.asDouble();
+  return true;
+}
+
+bool readIntMember(const Json::Value& object, const char* name, int& out) {
+  double number = 0;
+  if (!readNumberMember(object, name, number)) return false;
+  if (!std::isfinite(number) || number < std::numeric_limits<int>::min() ||
+      number > std::numeric_limits<int>::max())
+    return false;
+  out = static_cast<int>(number);  // truncated toward zero
+  return true;
+}
+
+bool readTextMember(const Json::Value& object, const char* name, std::string& out) {
+  const Json::Value& value = member(object, name);
+  if (value.isNull()) {
+    out.clear();
+    return true;
+  }
+  if (!value.isString()) return false;
+  out = value.asString();
+  return true;
+}
+
+}  // namespace hulllink

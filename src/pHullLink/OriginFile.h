@@ -1,0 +1,26 @@
+// The mission origin file: a JSON object with LongOrigin, LatOrigin, AltOrigin (reals) and
+// TaskName (text), plus whatever other members it already held.
+#pragma once
+
+#include <string>
+
+namespace hulllink {
+
+struct MissionOrigin {
+  float lon = 0;  // degrees
+  float lat = 0;  // degrees
+  float alt = 0;  // metres
+};
+
+// Reads the three origin members; false when the file is missing or unreadable, is not an
+// object, or lacks one of them or holds one that is not a number.
+bool readOriginFile(const std::string& path, MissionOrigin& origin);
+
+// Rewrites the file with the origin (widened to double) and the task name, keeping its other
+// members (an unreadable or non-object file starts from an empty object). The text goes to a
+// temporary file beside it that is then renamed over it, so a crash never leaves it truncated.
+// False when it could not be written; the old file is then left as it was.
+bool writeOriginFile(const std::string& path, const MissionOrigin& origin,
+                     const std::string& taskName);
+
+}  // namespace hulllink
