@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds and runs every benchmark under bench/ (binaries in build/bench/) and prints the figures.
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$top/scripts/build.sh" >/dev/null
+for program in "$top"/build/bench/*; do
+  [ -x "$program" ] || continue
+  echo "== $(basename "$program")"
+  "$program"
+done
