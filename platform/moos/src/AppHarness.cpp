@@ -28,7 +28,9 @@ AppHarness::~AppHarness() {
   if (!m_MissionPath.empty()) std::remove(m_MissionPath.c_str());
 }
 
-bool AppHarness::Mail(MOOSMSG_LIST batch) { return m_App.OnNewMail(batch); }
+bool AppHarness::Mail(MOOSMSG_LIST batch) {
+  return m_App.OnNewMail(batch);
+}
 
 CMOOSMsg AppHarness::Num(const std::string& key, double value) {
   return Num(key, value, MOOSTime());

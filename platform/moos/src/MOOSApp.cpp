@@ -9,7 +9,9 @@ CMOOSApp::~CMOOSApp() {
   if (m_pComms) m_pComms->Stop();
 }
 
-bool CMOOSApp::IsConnected() const { return m_pComms && m_pComms->IsConnected(); }
+bool CMOOSApp::IsConnected() const {
+  return m_pComms && m_pComms->IsConnected();
+}
 
 bool CMOOSApp::Register(const std::string& variable, double /*interval*/) {
   if (variable.empty()) return false;

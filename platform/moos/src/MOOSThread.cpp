@@ -1,6 +1,8 @@
 #include "moos/MOOSThread.h"
 
-CMOOSThread::~CMOOSThread() { Stop(); }
+CMOOSThread::~CMOOSThread() {
+  Stop();
+}
 
 bool CMOOSThread::Initialise(Function function, void* param) {
   std::lock_guard<std::mutex> guard(m_Lock);

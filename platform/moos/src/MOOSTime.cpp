@@ -20,7 +20,9 @@ double RealTime() {
 
 }  // namespace
 
-double MOOSTime() { return MOOS::Time(); }
+double MOOSTime() {
+  return MOOS::Time();
+}
 
 void MOOSTrace(const char* format, ...) {
   va_list args;

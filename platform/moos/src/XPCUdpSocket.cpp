@@ -12,7 +12,9 @@
 #include <cstring>
 
 namespace {
-std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+std::string SystemError(const std::string& what) {
+  return what + ": " + std::strerror(errno);
+}
 }  // namespace
 
 XPCUdpSocket::XPCUdpSocket(long port) : m_lPort(port) {
@@ -67,8 +69,7 @@ int XPCUdpSocket::iRecieveMessage(void* buffer, int size, double timeout) {
   return iRecieveMessage(buffer, size);
 }
 
-int XPCUdpSocket::iSendMessageTo(const void* buffer, int size, long port,
-                                 const std::string& host) {
+int XPCUdpSocket::iSendMessageTo(const void* buffer, int size, long port, const std::string& host) {
   if (port < 0 || port > 65535) throw XPCException("Invalid port " + std::to_string(port));
   addrinfo hints{};
   hints.ai_family = AF_INET;

@@ -17,19 +17,36 @@ class CommClient {
   CommClient(const CommClient&) = delete;
   CommClient& operator=(const CommClient&) = delete;
 
-  // Starts the communication thread. `on_connect` runs on that thread after every connection
-  // and reconnection, once the server has accepted the client's name.
-  // `comms_tick` is the polling rate (Hz) of the thread.
+  // Bounds: postings waiting to be sent, and mail waiting for Fetch. Past them the oldest
+  // postings, or the newest mail, are dropped with a line on standard error.
+  static constexpr size_t kMaxOutboxBytes = 32u << 20;
+  static constexpr size_t kMaxInboxBytes = 256u << 20;
+
+  // The community stamped on the status record (before Start; default "#1").
+  void SetCommunity(const std::string& community);
+
+  // Starts the communication thread; false when the name is not a valid client name (no blank,
+  // "," or "=") or the thread runs already. `on_connect` runs on that thread after every
+  // connection and reconnection, once the server has accepted the client's name and the
+  // subscriptions have been restored. The thread is driven by socket events; `comms_tick`
+  // (Hz) only bounds how long it sleeps when idle.
   bool Start(const std::string& host, int port, const std::string& name, double comms_tick,
              std::function<void()> on_connect);
-  // Stops the thread (flushing what can still be sent) and closes the connection.
+  // Stops the thread (sending, for up to about 2 s, what is still queued) and closes the
+  // connection.
   void Stop();
+  // No more on_connect calls from now on; waits for one that is running to return. Not from
+  // within on_connect.
+  void DisableOnConnect();
 
-  // Waits until connected or the time-out has passed; true when connected.
+  // Waits until connected (name accepted, subscriptions restored, on_connect returned) or the
+  // time-out has passed; true when connected.
   bool WaitForConnection(double timeout_seconds) const;
   bool IsConnected() const;
 
   // Thread-safe. Queued while disconnected (bounded; the oldest are dropped past the bound).
+  // False for an empty key, a time that is not finite or a message too large for one frame.
+  // An empty source is filled with the client's name.
   bool Post(const CMOOSMsg& msg);
   // Thread-safe and idempotent; remembered and restored on every reconnection.
   bool Register(const std::string& variable);

@@ -74,7 +74,7 @@ class CMOOSApp {
   bool Post(CMOOSMsg& msg);
   bool RunLoop();
 
-  double m_dfFreq = 5.0;       // AppTick, Hz
+  double m_dfFreq = 5.0;        // AppTick, Hz
   double m_dfCommsFreq = 10.0;  // CommsTick, Hz
   bool m_bQuitOnIterateFail = false;
   std::string m_sServerHost = "localhost";

@@ -1,0 +1,73 @@
+// The bus server: accepts clients, takes their subscriptions and delivers every posting to every
+// client subscribed to its variable, in the order received. It keeps no values (a subscription
+// never replays an old posting) and posts DB_CLIENTS, the list of connected clients, about once
+// a second. One thread, non-blocking sockets, a bounded output queue per client.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "moos/MOOSMsg.h"
+
+namespace MOOS {
+
+class DbServer {
+ public:
+  struct Options {
+    std::string host = "localhost";
+    int port = 9000;  // 0 picks a free port
+    std::string community = "#1";
+    size_t max_output_bytes = 64u << 20;  // per client; a client past it is disconnected
+    double clients_interval = 1.0;        // seconds between DB_CLIENTS postings
+    double greeting_timeout = 10.0;       // seconds a new connection has to introduce itself
+    size_t max_clients = 4096;
+  };
+
+  explicit DbServer(Options options);
+  ~DbServer();
+  DbServer(const DbServer&) = delete;
+  DbServer& operator=(const DbServer&) = delete;
+
+  // Opens the listening socket; false with the reason in `error`.
+  bool Listen(std::string& error);
+  int Port() const { return m_Port; }
+  // Serves until Stop is called.
+  void Serve();
+  // Thread-safe; Serve returns soon after.
+  void Stop();
+
+ private:
+  struct Client;
+  using Clock = std::chrono::steady_clock;
+
+  void AcceptAll();
+  void ReadFrom(Client& client);
+  bool HandleFrame(Client& client, std::string_view body);
+  bool HandleHello(Client& client, const std::string& name, uint32_t version);
+  void Deliver(const CMOOSMsg& msg);
+  void Queue(Client& client, const std::string& frame);
+  void WriteTo(Client& client);
+  void Disconnect(Client& client, const std::string& reason);
+  void PublishClientList();
+  void Reap();
+  int PollTimeoutMs(Clock::time_point now) const;
+
+  Options m_Options;
+  int m_ListenFd = -1;
+  int m_WakeFd = -1;
+  int m_Port = 0;
+  std::atomic<bool> m_Stop{false};
+  std::vector<std::unique_ptr<Client>> m_Clients;  // in order of connection
+  std::unordered_map<std::string, Client*> m_ByName;
+  std::unordered_map<std::string, std::vector<Client*>> m_Subscribers;
+  Clock::time_point m_NextClientList;
+  Clock::time_point m_ListenPausedUntil;
+  bool m_ReportedFull = false;
+};
+
+}  // namespace MOOS

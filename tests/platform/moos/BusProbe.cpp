@@ -1,0 +1,135 @@
+// pBusProbe mission.moos NAME [--moos_...]: an application for process tests of the bus and the
+// run loop. Its block configures it:
+//   subscribe = A,B        registered in OnConnectToServer and again in OnStartUp
+//   echo = IN:OUT          on mail IN, post OUT with the same value (several lines allowed)
+//   block_on = VAR         on mail VAR = n, pause the application thread n seconds
+//   startup_post = VAR=x   posted (as a text) by OnStartUp
+//   fail_startup = true    OnStartUp returns false
+// It prints one line per event on standard output: "CONNECT n", "STARTUP", "BATCH n",
+// "MAIL key time source value", "FIRST_ITERATE", "BLOCK_BEGIN", "BLOCK_END", "RUN_RETURNED".
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "moos/MOOSApp.h"
+
+namespace {
+
+std::string Trim(const std::string& text) {
+  size_t begin = text.find_first_not_of(" \t");
+  if (begin == std::string::npos) return "";
+  return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
+}
+
+std::vector<std::string> SplitList(const std::string& text, char separator) {
+  std::vector<std::string> items;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(separator, start);
+    if (end == std::string::npos) end = text.size();
+    std::string item = Trim(text.substr(start, end - start));
+    if (!item.empty()) items.push_back(item);
+    start = end + 1;
+  }
+  return items;
+}
+
+class BusProbe : public CMOOSApp {
+ public:
+  bool OnConnectToServer() override {
+    std::lock_guard<std::mutex> guard(m_Lock);
+    MOOSTrace("CONNECT %d\n", ++m_Connections);
+    RegisterAllLocked();
+    return true;
+  }
+
+  bool OnStartUp() override {
+    std::lock_guard<std::mutex> guard(m_Lock);  // a connection may come meanwhile
+    STRING_LIST lines;
+    m_MissionReader.GetConfiguration(GetAppName(), lines);
+    for (const std::string& line : lines) {
+      size_t eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      std::string key = Trim(line.substr(0, eq)), value = Trim(line.substr(eq + 1));
+      if (key == "subscribe") {
+        for (const std::string& variable : SplitList(value, ','))
+          m_Subscriptions.push_back(variable);
+      } else if (key == "echo") {
+        auto pair = SplitList(value, ':');
+        if (pair.size() == 2) m_Echo[pair[0]] = pair[1];
+      } else if (key == "block_on") {
+        m_BlockOn = value;
+      } else if (key == "startup_post") {
+        size_t inner = value.find('=');
+        if (inner != std::string::npos)
+          m_StartupPosts.emplace_back(Trim(value.substr(0, inner)), Trim(value.substr(inner + 1)));
+      } else if (key == "fail_startup") {
+        m_FailStartup = value == "true";
+      }
+    }
+    MOOSTrace("STARTUP\n");
+    if (m_FailStartup) return false;
+    RegisterAllLocked();
+    for (const auto& [variable, text] : m_StartupPosts) Notify(variable, text);
+    return true;
+  }
+
+  bool OnNewMail(MOOSMSG_LIST& mail) override {
+    MOOSTrace("BATCH %zu\n", mail.size());
+    for (const CMOOSMsg& msg : mail) {
+      std::string value = msg.IsDouble() ? std::to_string(msg.GetDouble()) : msg.GetString();
+      MOOSTrace("MAIL %s %.6f %s %s\n", msg.GetKey().c_str(), msg.GetTime(),
+                msg.GetSource().c_str(), value.c_str());
+    }
+    for (const CMOOSMsg& msg : mail) {
+      auto echo = m_Echo.find(msg.GetKey());
+      if (echo != m_Echo.end()) {
+        if (msg.IsDouble())
+          Notify(echo->second, msg.GetDouble());
+        else
+          Notify(echo->second, msg.GetString());
+      }
+      if (msg.GetKey() == m_BlockOn) {
+        MOOSTrace("BLOCK_BEGIN\n");
+        MOOS::Pause(static_cast<int>(msg.GetDouble() * 1000));
+        MOOSTrace("BLOCK_END\n");
+      }
+    }
+    return true;
+  }
+
+  bool Iterate() override {
+    if (!m_Iterated) MOOSTrace("FIRST_ITERATE\n");
+    m_Iterated = true;
+    return true;
+  }
+
+ private:
+  void RegisterAllLocked() {
+    for (const std::string& variable : m_Subscriptions) Register(variable, 0);
+    if (!m_BlockOn.empty()) Register(m_BlockOn, 0);
+    for (const auto& echo : m_Echo) Register(echo.first, 0);
+  }
+
+  std::mutex m_Lock;  // the configuration, read by both threads
+  int m_Connections = 0;
+  bool m_Iterated = false;
+  bool m_FailStartup = false;
+  std::vector<std::string> m_Subscriptions;
+  std::map<std::string, std::string> m_Echo;
+  std::string m_BlockOn;
+  std::vector<std::pair<std::string, std::string>> m_StartupPosts;
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  std::string mission = argc > 1 ? argv[1] : "";
+  std::string name = argc > 2 ? argv[2] : "pBusProbe";
+  BusProbe probe;
+  probe.Run(name, mission, argc, argv);
+  MOOSTrace("RUN_RETURNED\n");
+  return 2;
+}

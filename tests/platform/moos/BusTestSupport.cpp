@@ -1,0 +1,92 @@
+#include "BusTestSupport.h"
+
+#include <csignal>
+#include <sstream>
+
+#include "moos/MOOSTime.h"
+
+namespace bustest {
+
+std::string Mission(int port, const std::string& rest) {
+  return "ServerHost = localhost\nServerPort = " + std::to_string(port) +
+         "\nCommunity = bench\n\n" + rest;
+}
+
+void IsolateNetwork() {
+  testsupport::EnterOwnNetworkNamespace();
+}
+
+bool Server::Start(int port, const std::string& log_path) {
+  m_Port = port;
+  if (m_Mission.empty()) m_Mission = testsupport::WriteTempFile(Mission(port));
+  if (!m_Process.Start(testsupport::BinPath("MOOSDB"), {m_Mission}, log_path)) return false;
+  return testsupport::WaitForTcpPort(port, kPatience);
+}
+
+void Server::Kill() {
+  m_Process.Signal(SIGKILL);
+  m_Process.Wait(kPatience);
+}
+
+bool Observer::Start(int port, const std::string& name) {
+  return m_Client.Start("localhost", port, name, 100, nullptr) &&
+         m_Client.WaitForConnection(kPatience);
+}
+
+bool Observer::Subscribe(const std::vector<std::string>& variables) {
+  for (const std::string& variable : variables)
+    if (!m_Client.Register(variable)) return false;
+  return m_Client.Flush(kPatience);
+}
+
+bool Observer::PostText(const std::string& key, const std::string& value, double time) {
+  return m_Client.Post(CMOOSMsg(key, value, time < 0 ? MOOSTime() : time));
+}
+
+bool Observer::PostNumber(const std::string& key, double value, double time) {
+  return m_Client.Post(CMOOSMsg(key, value, time < 0 ? MOOSTime() : time));
+}
+
+const std::vector<CMOOSMsg>& Observer::Poll() {
+  MOOSMSG_LIST mail;
+  m_Client.Fetch(mail);
+  m_Received.insert(m_Received.end(), mail.begin(), mail.end());
+  return m_Received;
+}
+
+std::vector<CMOOSMsg> Observer::ReceivedOf(const std::string& key) {
+  Poll();
+  std::vector<CMOOSMsg> matching;
+  for (const CMOOSMsg& msg : m_Received)
+    if (msg.GetKey() == key) matching.push_back(msg);
+  return matching;
+}
+
+bool Observer::WaitForCount(const std::string& key, size_t count, double timeout_seconds) {
+  return testsupport::WaitUntil([&] { return ReceivedOf(key).size() >= count; }, timeout_seconds);
+}
+
+std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  std::string line;
+  while (std::getline(stream, line))
+    if (line.compare(0, prefix.size(), prefix) == 0) lines.push_back(line);
+  return lines;
+}
+
+bool WaitForLine(testsupport::ChildProcess& child, const std::string& prefix,
+                 double timeout_seconds, size_t count) {
+  return testsupport::WaitUntil(
+      [&] { return LinesStartingWith(child.Output(), prefix).size() >= count; }, timeout_seconds);
+}
+
+int LineIndex(const std::string& text, const std::string& prefix) {
+  std::istringstream stream(text);
+  std::string line;
+  for (int index = 0; std::getline(stream, line); ++index)
+    if (line.compare(0, prefix.size(), prefix) == 0) return index;
+  return -1;
+}
+
+}  // namespace bustest

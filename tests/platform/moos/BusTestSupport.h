@@ -1,0 +1,68 @@
+// Shared pieces of the bus process tests: a MOOSDB child process, an in-test bus client that
+// collects its mail, and log-line helpers.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ProcessSupport.h"
+#include "moos/CommClient.h"
+
+namespace bustest {
+
+// A mission text naming the server port, followed by `rest` (blocks of the programs).
+std::string Mission(int port, const std::string& rest = "");
+
+// Enters a network namespace of its own when permitted (root), so that the fixed and restarted
+// ports of these tests never meet another test's. Call before any thread starts.
+void IsolateNetwork();
+
+// The MOOSDB as a child process.
+class Server {
+ public:
+  // Starts MOOSDB on `port` (mission file written for it); true once it accepts connections.
+  bool Start(int port, const std::string& log_path = "");
+  void Kill();
+  const std::string& MissionPath() const { return m_Mission; }
+  testsupport::ChildProcess& Process() { return m_Process; }
+  int Port() const { return m_Port; }
+
+ private:
+  int m_Port = 0;
+  std::string m_Mission;
+  testsupport::ChildProcess m_Process;
+};
+
+// A bus client inside the test process that keeps everything it receives.
+class Observer {
+ public:
+  bool Start(int port, const std::string& name);
+  MOOS::CommClient& Client() { return m_Client; }
+  // Subscribes and waits until the server has the subscription.
+  bool Subscribe(const std::vector<std::string>& variables);
+  bool PostText(const std::string& key, const std::string& value, double time = -1);
+  bool PostNumber(const std::string& key, double value, double time = -1);
+  // Moves newly arrived mail into Received(); returns it.
+  const std::vector<CMOOSMsg>& Poll();
+  const std::vector<CMOOSMsg>& Received() const { return m_Received; }
+  std::vector<CMOOSMsg> ReceivedOf(const std::string& key);
+  // Waits until `count` messages of `key` have arrived.
+  bool WaitForCount(const std::string& key, size_t count, double timeout_seconds);
+
+ private:
+  MOOS::CommClient m_Client;
+  std::vector<CMOOSMsg> m_Received;
+};
+
+// Lines of `text` that begin with `prefix`.
+std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix);
+// Waits until the child's log holds a line beginning with `prefix` (at least `count` of them).
+bool WaitForLine(testsupport::ChildProcess& child, const std::string& prefix,
+                 double timeout_seconds, size_t count = 1);
+// Index of the first line beginning with `prefix`, or -1.
+int LineIndex(const std::string& text, const std::string& prefix);
+
+// A generous time-out for anything that should take well under a second.
+constexpr double kPatience = 20.0;
+
+}  // namespace bustest
