@@ -1,0 +1,207 @@
+#include "Supervisor.h"
+
+#include <arpa/inet.h>
+#include <errno.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "ProgramLocator.h"
+#include "Spawn.h"
+
+namespace antler {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+bool PortAccepts(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool accepted = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+  close(fd);
+  return accepted;
+}
+
+std::string DescribeEnd(int status) {
+  if (WIFEXITED(status)) return "exited with status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) {
+    const int sig = WTERMSIG(status);
+    const char* name = strsignal(sig);
+    return "ended by signal " + std::to_string(sig) + (name ? std::string(" (") + name + ")" : "");
+  }
+  return "ended (wait status " + std::to_string(status) + ")";
+}
+
+}  // namespace
+
+Supervisor::Supervisor(SupervisorOptions options)
+    : m_options(std::move(options)), m_own_folder(OwnFolder()) {
+  sigemptyset(&m_signals);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&m_signals, sig);
+}
+
+int Supervisor::Run(const LaunchPlan& plan) {
+  // The signals are taken synchronously by sigtimedwait; blocked before the first fork.
+  sigprocmask(SIG_BLOCK, &m_signals, nullptr);
+  signal(SIGPIPE, SIG_IGN);  // a closed terminal pipe must not end the launcher
+
+  const std::vector<LaunchEntry> order = LaunchOrder(plan);
+  for (size_t i = 0; i < order.size() && m_stop_count == 0; ++i) {
+    if (i > 0 && plan.ms_between_launches > 0) {
+      WaitUntil([] { return false; }, plan.ms_between_launches / 1000.0, 0);
+      if (m_stop_count > 0) break;
+    }
+    const pid_t pid = Start(order[i]);
+    if (pid > 0 && order[i].IsServer()) WaitForServer(pid, order[i].alias);
+  }
+
+  while (m_stop_count == 0 && AnyRunning()) WaitForSignal(1.0);
+  if (m_stop_count > 0) {
+    StopAll();
+  } else {
+    Say("every program has ended");
+  }
+  return 0;
+}
+
+pid_t Supervisor::Start(const LaunchEntry& entry) {
+  const char* path_list = getenv("PATH");
+  const std::string path = FindProgram(entry.program, m_own_folder, path_list ? path_list : "");
+  if (path.empty()) {
+    Say("cannot start " + entry.program + ": no such program beside pAntler or on PATH");
+    return -1;
+  }
+  const std::string output = m_options.output_folder + "/" + entry.alias + ".log";
+  const bool first_use =
+      std::find(m_output_names.begin(), m_output_names.end(), output) == m_output_names.end();
+  const SpawnResult result =
+      SpawnProgram(path, {entry.program, m_options.mission, entry.alias}, output, first_use);
+  if (result.pid < 0) {
+    Say("cannot start " + entry.program + ": " + result.error);
+    return -1;
+  }
+  if (first_use) m_output_names.push_back(output);
+  m_children.push_back({entry, result.pid, true});
+  Say("started " + entry.alias + " (" + path + ", pid " + std::to_string(result.pid) +
+      "), output in " + output);
+  return result.pid;
+}
+
+void Supervisor::WaitForServer(pid_t pid, const std::string& alias) {
+  const auto server_gone = [&] {
+    for (const Child& child : m_children) {
+      if (child.pid == pid) return !child.running;
+    }
+    return true;
+  };
+  const int port = m_options.server_port;
+  const bool ready =
+      WaitUntil([&] { return server_gone() || PortAccepts(port); }, kServerWaitSeconds, 0);
+  if (m_stop_count > 0 || server_gone()) return;
+  if (ready) {
+    Say(alias + " accepts connections on port " + std::to_string(port));
+  } else {
+    Say(alias + " does not accept connections on port " + std::to_string(port) +
+        " yet; starting the others all the same");
+  }
+}
+
+template <typename Done>
+bool Supervisor::WaitUntil(Done done, double seconds, int stop_count) {
+  const Clock::time_point start = Clock::now();
+  while (!done()) {
+    if (m_stop_count > stop_count) return false;
+    const double left = seconds - SecondsSince(start);
+    if (left <= 0) return false;
+    WaitForSignal(std::min(left, 0.05));
+  }
+  return true;
+}
+
+void Supervisor::WaitForSignal(double seconds) {
+  timespec timeout;
+  timeout.tv_sec = static_cast<time_t>(seconds);
+  timeout.tv_nsec = static_cast<long>((seconds - std::floor(seconds)) * 1e9);
+  siginfo_t info;
+  const int sig = sigtimedwait(&m_signals, &info, &timeout);
+  if (sig == SIGINT || sig == SIGTERM || sig == SIGHUP) {
+    ++m_stop_count;
+    m_stop_signal = sig;
+  }
+  ReapChildren();  // also after a time-out: SIGCHLDs coalesce
+}
+
+void Supervisor::ReapChildren() {
+  int status = 0;
+  pid_t pid;
+  while ((pid = waitpid(-1, &status, WNOHANG)) > 0) {
+    for (Child& child : m_children) {
+      if (child.pid != pid || !child.running) continue;
+      child.running = false;
+      Say(child.entry.alias + " (pid " + std::to_string(pid) + ") " + DescribeEnd(status));
+    }
+  }
+}
+
+void Supervisor::StopAll() {
+  Say("signal " + std::to_string(m_stop_signal) + ": stopping the programs");
+  const int stop_count = m_stop_count;
+  // Programs first, then the server; a further stop signal kills both groups at once.
+  for (const bool servers : {false, true}) {
+    if (m_stop_count == stop_count) {
+      SignalRunning(SIGTERM, servers);
+      WaitUntil([&] { return !AnyRunning(servers); }, kGraceSeconds, stop_count);
+    }
+    if (AnyRunning(servers) || m_stop_count > stop_count) Kill(servers);
+  }
+}
+
+void Supervisor::Kill(bool servers) {
+  if (!AnyRunning(servers)) return;
+  Say(std::string("killing the ") + (servers ? "server" : "programs") + " still running");
+  SignalRunning(SIGKILL, servers);
+  // SIGKILL cannot be refused; the wait is bounded only against a process stuck in the kernel.
+  const Clock::time_point start = Clock::now();
+  while (AnyRunning(servers) && SecondsSince(start) < kGraceSeconds) WaitForSignal(0.05);
+}
+
+void Supervisor::SignalRunning(int signal_number, bool servers) {
+  for (const Child& child : m_children) {
+    if (child.running && child.entry.IsServer() == servers) kill(child.pid, signal_number);
+  }
+}
+
+bool Supervisor::AnyRunning() const {
+  return AnyRunning(false) || AnyRunning(true);
+}
+
+bool Supervisor::AnyRunning(bool servers) const {
+  return std::any_of(m_children.begin(), m_children.end(), [&](const Child& child) {
+    return child.running && child.entry.IsServer() == servers;
+  });
+}
+
+void Supervisor::Say(const std::string& line) const {
+  std::fputs(("pAntler: " + line + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace antler
