@@ -1,0 +1,84 @@
+// The board emulator: plays the vehicle's control board for the board link (TCP server on
+// 127.0.0.1:8001) and bridges to an external vehicle simulation over UDP. Each step sends the
+// simulation the actuator commands of the last command frame and the helm's set-points, and,
+// while a board link is connected, writes it one telemetry frame of the simulated state.
+//
+// Threads: the application thread (mail, steps, report), the receive thread (state
+// datagrams), the connect thread (listener set-up and the accepts) and the reader thread
+// (command frames of the current client). The destructor asks all three workers to quit and
+// joins them before anything they use goes away.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "AUVCmd.h"
+#include "SimDatagrams.h"
+#include "SimulationPeer.h"
+#include "_870server.h"
+#include "appcast/AppCastingMOOSApp.h"
+#include "moos/MOOSThread.h"
+#include "moos/XPCUdpSocket.h"
+
+class Emulator : public AppCastingMOOSApp {
+ public:
+  static constexpr int kBoardPort = 8001;
+
+  // `board_port` is the TCP port served to the board link (tests pass 0 for a free port).
+  explicit Emulator(int board_port = kBoardPort);
+  ~Emulator() override;
+
+  bool Iterate() override;
+  bool OnNewMail(MOOSMSG_LIST& mail) override;
+  bool OnStartUp() override;
+  bool OnConnectToServer() override;
+  bool buildReport() override;
+
+  // Read-back for tests.
+  int boardPort() const { return p_870server_1.listeningPort(); }
+  bool isServing() const { return _870ServerThread.IsThreadRunning(); }
+  uint32_t commandReadCount() const { return p_870server_1.readCount(); }
+  AUVCmd lastCommand() const { return p_870server_1.lastCommand(); }
+  CommandSlots sentSlots() const { return sendBuf; }
+  bool simulationSocketOpen() const { return udp != nullptr; }
+
+ private:
+  void registerVariables();
+  void openSimulationSocket();
+  bool receiveUdpDate();
+  void takeStateDatagram(const uint8_t* bytes, int length, const std::string& sender);
+  void resolveSimulationIfDue();
+  void set870Info(const uuv& state);
+  void _870Connect();
+  void sendCommandDatagram();
+  [[noreturn]] static void exitOnServerFailure(const std::string& failure);
+  void setConnectText(const char* text);
+
+  static bool _ListenCB(void* emulator);
+  static bool _Connect(void* emulator);
+  static bool _ListenHLK(void* emulator);
+
+  // Settings.
+  long local_port = 8080;
+  long matalb_port = 8085;
+  std::string matlab_host = "127.0.0.1";
+  const int m_board_port;
+
+  std::unique_ptr<XPCUdpSocket> udp;  // absent when it could not be opened
+
+  CommandSlots sendBuf{};  // the outgoing command datagram (application thread)
+
+  mutable std::mutex m_lock;  // guards the members below
+  StateValues receiveBuf{};   // the last state datagram as received
+  uuv remus100;               // the same, scaled for the telemetry frame
+  std::string isConnect;      // connection status shown in the report
+  SimulationPeer m_peer;      // written by start-up and the receive thread
+
+  _870server p_870server_1;
+
+  // Declared last, so that even without the destructor's stops they end first.
+  CMOOSThread receiveThread;
+  CMOOSThread _870ServerThread;
+  CMOOSThread _870ConnectThread;
+};

@@ -1,0 +1,380 @@
+// The emulator driven through the test harness on a fake clock, with real loopback sockets on
+// both sides: a fake board link on the TCP port and a fake simulation on UDP.
+#include "Emulator.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CommandFrameSamples.h"
+#include "FakeSimulation.h"
+#include "ProcessSupport.h"
+#include "moos/AppHarness.h"
+
+namespace {
+
+constexpr double kWait = 20.0;  // generous: a loaded machine may be slow
+
+// The board link's side of the TCP connection.
+class FakeBoardLink {
+ public:
+  ~FakeBoardLink() { close(); }
+  bool connectTo(int port) {
+    m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    return ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+  }
+  bool send(const uint8_t* bytes, size_t length) {
+    return ::send(m_fd, bytes, length, MSG_NOSIGNAL) == static_cast<ssize_t>(length);
+  }
+  bool send(const CommandFrameBytes& frame) { return send(frame.data(), frame.size()); }
+  bool hasData() const {
+    pollfd entry{m_fd, POLLIN, 0};
+    return poll(&entry, 1, 0) == 1;
+  }
+  // The next whole telemetry frame, waiting at most `timeout_seconds`.
+  std::optional<AUVEmbedded> readTelemetry(double timeout_seconds) {
+    uint8_t frame[kTelemetryFrameSize];
+    size_t have = 0;
+    while (have < sizeof(frame)) {
+      pollfd entry{m_fd, POLLIN, 0};
+      if (poll(&entry, 1, static_cast<int>(timeout_seconds * 1000)) != 1) return std::nullopt;
+      const ssize_t got = recv(m_fd, frame + have, sizeof(frame) - have, 0);
+      if (got <= 0) return std::nullopt;
+      have += static_cast<size_t>(got);
+    }
+    AUVEmbedded telemetry;
+    boardframes::readTelemetryFrame(frame, sizeof(frame), telemetry);
+    return telemetry;
+  }
+  void close() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+  }
+
+ private:
+  int m_fd = -1;
+};
+
+bool hasRunWarning(const Emulator& app, const std::string& text, unsigned count = 1) {
+  for (const auto& warning : app.getRunWarnings())
+    if (warning.text == text && warning.count >= count) return true;
+  return false;
+}
+
+// True when the lines appear in the report in this order.
+::testing::AssertionResult reportHasLines(const std::string& report,
+                                          const std::vector<std::string>& lines) {
+  size_t at = 0;
+  for (const std::string& line : lines) {
+    const size_t found = report.find(line + "\n", at);
+    if (found == std::string::npos)
+      return ::testing::AssertionFailure() << "missing \"" << line << "\" in\n" << report;
+    at = found + line.size();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+class EmulatorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    ASSERT_TRUE(simulation.open(0, "127.0.0.1", &why)) << why;
+    local_port = FreeUdpPort();
+    ASSERT_GT(local_port, 0);
+  }
+
+  std::string mission(const std::string& extra_lines = "") const {
+    return "ProcessConfig = pBenchBoard\n{\n  AppTick = 4\n  MATLAB_HOST = 127.0.0.1\n"
+           "  MATLAB_PORT = " +
+           std::to_string(simulation.port()) + "\n  LOCAL_PORT = " + std::to_string(local_port) +
+           "\n" + extra_lines + "}\n";
+  }
+
+  void TearDown() override {
+    harness.reset();
+    app.reset();
+  }
+
+  // Creates the emulator (on a free board port) and runs its start-up.
+  void start(const std::string& mission_text) {
+    app = std::make_unique<Emulator>(0);
+    harness = std::make_unique<MOOS::AppHarness>(*app, "pBenchBoard", mission_text);
+    ASSERT_TRUE(harness->StartUp());
+  }
+
+  // One step, a second later, so that every step builds a report.
+  bool step() {
+    clock.Advance(1.0);
+    return harness->Step();
+  }
+
+  // Connects a board link and waits until the emulator serves it.
+  void connectBoardLink(FakeBoardLink& link) {
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return app->boardPort() != 0; }, kWait));
+    ASSERT_TRUE(link.connectTo(app->boardPort()));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return app->isServing(); }, kWait));
+  }
+
+  // Starts with the usual mission and connects `link`.
+  void startServing(FakeBoardLink& link) {
+    start(mission());
+    connectBoardLink(link);
+  }
+
+  MOOS::FakeClock clock{1000.0};
+  FakeSimulation simulation;
+  int local_port = 0;
+  std::unique_ptr<Emulator> app;
+  std::unique_ptr<MOOS::AppHarness> harness;  // destroyed before the emulator
+};
+
+TEST_F(EmulatorTest, SetPointsAndZeroActuatorsBeforeTheBoardLinkConnects) {
+  start(mission());
+  harness->Mail({MOOS::AppHarness::Num("DESIRED_DEPTH", 2.5),
+                 MOOS::AppHarness::Num("DESIRED_HEADING", 90),
+                 MOOS::AppHarness::Num("DESIRED_SPEED", 1.5),
+                 MOOS::AppHarness::Num("DESIRED_RUDDER", 9),   // ignored
+                 MOOS::AppHarness::Str("DESIRED_SPEED", "3"),  // a text: no set-point
+                 MOOS::AppHarness::Num("desired_depth", 7)});  // names match exactly
+  ASSERT_TRUE(step());
+
+  const auto slots = simulation.receiveCommand(kWait);
+  ASSERT_TRUE(slots);
+  EXPECT_EQ(*slots, (CommandSlots{0, 0, 0, 2.5, 90, 1.5}));
+  EXPECT_FALSE(app->isServing());
+  EXPECT_TRUE(reportHasLines(app->getLastReport(),
+                             {"MATLAB      : 127.0.0.1 : " + std::to_string(simulation.port()),
+                              "LOCAL       : " + std::to_string(local_port),
+                              "_870 Connect: No 870 Connect...",
+                              "_870 Cmd Recive: 0",
+                              std::string(45, '='),
+                              "DESIRED_RUDDER   : 0 (deg)",
+                              "DESIRED_ELEVATOR : 0 (deg)",
+                              "DESIRED_THRUST   : 0 (rpm)",
+                              "Pose  : [ 0 , 0 ]",
+                              "Depth : 0 (m)",
+                              "u     : 0 (m/s)",
+                              "v     : 0 (m/s)",
+                              "w     : 0 (m/s)",
+                              "p     : 0 (deg/s)",
+                              "q     : 0 (deg/s)",
+                              "r     : 0 (deg/s)",
+                              "roll  : 0 (deg)",
+                              "pitch : 0 (deg)",
+                              "yaw   : 0 (deg)",
+                              "Lat   : 0 (du)",
+                              "Lon   : 0 (du)",
+                              "Alt   : 0 (m)"}));
+}
+
+TEST_F(EmulatorTest, SubscribesTheSetPointsOnConnection) {
+  app = std::make_unique<Emulator>(0);
+  harness = std::make_unique<MOOS::AppHarness>(*app, "pBenchBoard", mission());
+  ASSERT_TRUE(harness->Connect());
+  std::vector<std::string> own;
+  for (const std::string& name : harness->Registrations())
+    if (name.rfind("APPCAST_REQ", 0) != 0) own.push_back(name);
+  EXPECT_EQ(own, (std::vector<std::string>{"DESIRED_RUDDER", "DESIRED_THRUST", "DESIRED_ELEVATOR",
+                                           "DESIRED_DEPTH", "DESIRED_HEADING", "DESIRED_SPEED"}));
+}
+
+TEST_F(EmulatorTest, ConfigurationWarningsReachTheReport) {
+  start("ProcessConfig = pBenchBoard\n{\n  AppTick = 4\n  LOCAL_PORT = 0\n  MATLAB_PORT = " +
+        std::to_string(simulation.port()) + "\n  Speed = 3\n}\n");
+  const std::vector<std::string> warnings = app->getConfigWarnings();
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_NE(warnings[0].find("LOCAL_PORT"), std::string::npos);
+  EXPECT_EQ(warnings[1], "Unhandled config line: Speed = 3");
+  ASSERT_TRUE(step());
+  EXPECT_TRUE(reportHasLines(app->getLastReport(), {"LOCAL       : 8080"}));
+}
+
+TEST_F(EmulatorTest, ServesTheBoardLinkCommandsAndTelemetry) {
+  start(mission());
+  harness->Mail({MOOS::AppHarness::Num("DESIRED_SPEED", 1.5)});
+  FakeBoardLink link;
+  connectBoardLink(link);
+  ASSERT_TRUE(link.send(kActuatorFrame));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return app->commandReadCount() == 1; }, kWait));
+
+  ASSERT_TRUE(step());
+  const auto slots =
+      simulation.awaitCommand([](const CommandSlots& s) { return s[kSlotThrust] != 0; }, kWait);
+  ASSERT_TRUE(slots);
+  EXPECT_EQ(*slots, (CommandSlots{30, -30, 1525, 0, 0, 1.5}));
+  const auto telemetry = link.readTelemetry(kWait);
+  ASSERT_TRUE(telemetry);
+  EXPECT_EQ(telemetry->header, kTelemetryHeader);
+  EXPECT_EQ(telemetry->count, app->getIteration());
+  EXPECT_EQ(telemetry->size, 51);
+  EXPECT_EQ(telemetry->footer, kTelemetryFooter);
+  EXPECT_TRUE(reportHasLines(app->getLastReport(),
+                             {"_870 Connect:  870 Server...", "_870 Cmd Recive: 1",
+                              std::string(45, '='), "DESIRED_RUDDER   : 30 (deg)",
+                              "DESIRED_ELEVATOR : -30 (deg)", "DESIRED_THRUST   : 1525 (rpm)"}));
+}
+
+TEST_F(EmulatorTest, CommandFramesAreReassembledAndCheckedOnTheConnection) {
+  FakeBoardLink link;
+  startServing(link);
+
+  // Split over two reads.
+  ASSERT_TRUE(link.send(kActuatorFrame.data(), 10));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return app->commandReadCount() == 1; }, kWait));
+  EXPECT_EQ(app->lastCommand().thrust, 0);
+  ASSERT_TRUE(link.send(kActuatorFrame.data() + 10, kCommandFrameSize - 10));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return app->lastCommand().thrust == 0x64; }, kWait));
+  EXPECT_EQ(app->lastCommand().helm_top_angle, 0x1E);
+  EXPECT_EQ(app->lastCommand().helm_right_angle, 0x9E);
+
+  // Two frames in one write: the newer one counts.
+  std::vector<uint8_t> both(kActuatorFrame.begin(), kActuatorFrame.end());
+  both.insert(both.end(), kManualFrame.begin(), kManualFrame.end());
+  ASSERT_TRUE(link.send(both.data(), both.size()));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return app->lastCommand().mode == 2; }, kWait));
+  EXPECT_EQ(app->lastCommand().thrust, 0x9E);
+  EXPECT_EQ(app->lastCommand().yaw, 2700);
+
+  // A bad CRC: dropped with a run warning; the last command stays.
+  CommandFrameBytes corrupted = kActuatorFrame;
+  corrupted[18] ^= 0x01;
+  ASSERT_TRUE(link.send(corrupted));
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] { return hasRunWarning(*app, "Command frame with a bad CRC dropped"); }, kWait));
+  EXPECT_EQ(app->lastCommand().mode, 2);
+
+  ASSERT_TRUE(step());
+  EXPECT_EQ(app->sentSlots()[kSlotThrust], -457);  // -30 % of 1525 rpm
+  EXPECT_EQ(app->sentSlots()[kSlotRudder], 0);
+}
+
+TEST_F(EmulatorTest, StateDatagramFillsTelemetryAndReport) {
+  FakeBoardLink link;
+  startServing(link);
+
+  StateValues state{};
+  state[kStateU] = 0.5;
+  state[kStateZ] = 2.5;
+  state[kStateYaw] = 359.75;
+  state[kStateLat] = 43.25;
+  state[kStateLon] = 121.5;
+  state[kStateX] = 12.5;
+  ASSERT_TRUE(simulation.sendState(state, local_port));
+  std::optional<AUVEmbedded> telemetry;
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] {
+        step();
+        telemetry = link.readTelemetry(kWait);
+        return telemetry && telemetry->depth == 250;
+      },
+      kWait));
+  EXPECT_EQ(telemetry->height, 0xFF9C);
+  EXPECT_EQ(telemetry->yaw, 35975);
+  EXPECT_EQ(telemetry->lat, 43250000);
+  EXPECT_EQ(telemetry->lon, 121500000);
+  EXPECT_EQ(telemetry->ins_vx, 50);
+  EXPECT_EQ(telemetry->dvl_vx, 50);
+  EXPECT_TRUE(reportHasLines(app->getLastReport(),
+                             {"Pose  : [ 12.5 , 0 ]", "Depth : 2.5 (m)", "u     : 0.5 (m/s)",
+                              "Lat   : 43.25 (du)", "Lon   : 121.5 (du)"}));
+
+  // Datagrams of another size, or from another address, are dropped: the state stays.
+  const std::vector<uint8_t> short_datagram(64, 0);
+  const std::vector<uint8_t> long_datagram(kStateDatagramSize + 1, 0);
+  ASSERT_TRUE(simulation.sendBytes(short_datagram.data(), short_datagram.size(), local_port));
+  ASSERT_TRUE(simulation.sendBytes(long_datagram.data(), long_datagram.size(), local_port));
+  FakeSimulation stranger;
+  std::string why;
+  ASSERT_TRUE(stranger.open(0, "127.0.0.2", &why)) << why;
+  ASSERT_TRUE(stranger.sendState(StateValues{}, local_port));
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] {
+        return hasRunWarning(*app, "State datagram of other than 120 bytes dropped", 2) &&
+               hasRunWarning(*app, "State datagram not from MATLAB_HOST dropped");
+      },
+      kWait));
+  ASSERT_TRUE(step());
+  telemetry = link.readTelemetry(kWait);  // this step's frame: one was read per earlier step
+  ASSERT_TRUE(telemetry);
+  EXPECT_EQ(telemetry->depth, 250);
+  EXPECT_TRUE(reportHasLines(app->getLastReport(), {"Depth : 2.5 (m)"}));
+}
+
+TEST_F(EmulatorTest, BoardLinkThatReconnectsIsServedOneClientAtATime) {
+  FakeBoardLink first;
+  startServing(first);
+
+  // A second client is left waiting: its frame is not read while the first is served.
+  FakeBoardLink second;
+  ASSERT_TRUE(second.connectTo(app->boardPort()));
+  ASSERT_TRUE(second.send(kManualFrame));
+  ASSERT_TRUE(first.send(kActuatorFrame));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return app->commandReadCount() == 1; }, kWait));
+  EXPECT_EQ(app->lastCommand().mode, 0xFF);
+  ASSERT_TRUE(step());
+  ASSERT_TRUE(first.readTelemetry(kWait));
+  EXPECT_FALSE(second.hasData());
+
+  // The first leaves: the emulator lets it go and takes the waiting one.
+  first.close();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return app->lastCommand().mode == 2; }, kWait));
+  EXPECT_EQ(app->commandReadCount(), 2u);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return app->isServing(); }, kWait));
+  ASSERT_TRUE(step());
+  ASSERT_TRUE(second.readTelemetry(kWait));
+
+  // And once more with a fresh connection.
+  second.close();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return !app->isServing(); }, kWait));
+  ASSERT_TRUE(step());
+  EXPECT_TRUE(reportHasLines(app->getLastReport(), {"_870 Connect: No 870 Connect..."}));
+  FakeBoardLink third;
+  connectBoardLink(third);
+  ASSERT_TRUE(step());
+  ASSERT_TRUE(third.readTelemetry(kWait));
+}
+
+TEST_F(EmulatorTest, TakenUdpPortGivesRunWarningAndTheBoardSideStillWorks) {
+  const int blocker = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  address.sin_port = htons(static_cast<uint16_t>(local_port));
+  ASSERT_EQ(bind(blocker, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+
+  start(mission());
+  EXPECT_TRUE(hasRunWarning(*app, "Local port Open Field"));
+  EXPECT_FALSE(app->simulationSocketOpen());
+
+  FakeBoardLink link;
+  connectBoardLink(link);
+  ASSERT_TRUE(link.send(kActuatorFrame));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return app->commandReadCount() == 1; }, kWait));
+  ASSERT_TRUE(step());
+  EXPECT_EQ(app->sentSlots()[kSlotThrust], 1525);
+  EXPECT_TRUE(link.readTelemetry(kWait));
+  close(blocker);
+}
+
+TEST_F(EmulatorTest, SimulationHostThatDoesNotResolveIsReportedAndStepsGoOn) {
+  start("ProcessConfig = pBenchBoard\n{\n  MATLAB_HOST =\n  LOCAL_PORT = " +
+        std::to_string(local_port) + "\n}\n");
+  EXPECT_TRUE(hasRunWarning(*app, "MATLAB_HOST does not resolve: "));
+  ASSERT_TRUE(step());
+  ASSERT_TRUE(step());
+}
+
+}  // namespace
