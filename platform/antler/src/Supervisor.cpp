@@ -92,8 +92,11 @@ pid_t Supervisor::Start(const LaunchEntry& entry) {
   const std::string output = m_options.output_folder + "/" + entry.alias + ".log";
   const bool first_use =
       std::find(m_output_names.begin(), m_output_names.end(), output) == m_output_names.end();
-  const SpawnResult result =
-      SpawnProgram(path, {entry.program, m_options.mission, entry.alias}, output, first_use);
+  // Programs take their process name as the second argument; the server has a fixed name and
+  // refuses one.
+  std::vector<std::string> args = {entry.program, m_options.mission};
+  if (!entry.IsServer()) args.push_back(entry.alias);
+  const SpawnResult result = SpawnProgram(path, args, output, first_use);
   if (result.pid < 0) {
     Say("cannot start " + entry.program + ": " + result.error);
     return -1;

@@ -1,5 +1,6 @@
 #include "appcast/AppCastingMOOSApp.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "mbutil/MBUtils.h"
@@ -8,8 +9,10 @@ namespace {
 
 constexpr const char* kRequestVar = "APPCAST_REQ";
 constexpr const char* kReportVar = "APPCAST";
-// Clock readings are sums of step times; the slack keeps 0.2 + 0.2 from falling short of 0.4.
-constexpr double kCadenceSlack = 1e-6;
+// A report falls due at the step nearest to the interval: steps come a little early or late,
+// and waiting for the next one would stretch 0.4 s at 5 Hz to 0.6 s.
+constexpr double kCadenceSlackInSteps = 0.5;
+constexpr double kMinCadenceSlack = 1e-6;  // rounding of clock sums: 0.2 + 0.2 vs 0.4
 
 std::string requestVarOf(const std::string& app_name) {
   return std::string(kRequestVar) + "_" + toupper(app_name);
@@ -64,7 +67,10 @@ bool AppCastingMOOSApp::reportDue(double now) const {
   if (m_report_count == 0 || m_report_requested) return true;
   if (!m_term_reports_on) return false;
   if (now < m_last_report_time) return true;  // the clock was set back
-  return now - m_last_report_time + kCadenceSlack >= m_term_report_interval;
+  const double freq = GetAppFreq();
+  const double slack =
+      freq > 0 ? std::max(kMinCadenceSlack, kCadenceSlackInSteps / freq) : kMinCadenceSlack;
+  return now - m_last_report_time + slack >= m_term_report_interval;
 }
 
 bool AppCastingMOOSApp::PostReport(const std::string& directive) {

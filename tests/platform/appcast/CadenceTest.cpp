@@ -23,6 +23,8 @@ struct CadenceCase {
 TEST(ReportCadence, Table) {
   const std::vector<CadenceCase> cases = {
       {"default 0.4 s at 5 Hz", "", 0.2, 7, {1, 3, 5, 7}},
+      {"default 0.4 s at 5 Hz, steps a little short", "", 0.199, 7, {1, 3, 5, 7}},
+      {"default 0.4 s at 5 Hz, steps a little long", "", 0.201, 7, {1, 3, 5, 7}},
       {"default 0.4 s at 4 Hz", "", 0.25, 6, {1, 3, 5}},
       {"default at 1 Hz", "", 1.0, 3, {1, 2, 3}},
       {"terminal reports off", "term_reporting = false\n", 0.2, 6, {1}},

@@ -4,9 +4,9 @@
 // every step.
 //
 // A report is built at the first PostReport, then every term_report_interval seconds of
-// MOOSTime() while terminal reports are on, and after each report request (APPCAST_REQ, or
-// APPCAST_REQ_<NAME> with NAME the process name in upper case). Every report is posted as
-// APPCAST; it is printed on standard output only when the block asks for it.
+// MOOSTime() (at the step nearest to that time) while terminal reports are on, and after each
+// report request (APPCAST_REQ, or APPCAST_REQ_<NAME> with NAME the process name in upper case).
+// Every report is posted as APPCAST; it is printed on standard output only when the block asks.
 //
 // Keys of the program's own block (names compared without regard to case):
 //   term_reporting       = quiet (default): reports on the cadence, posted, not printed

@@ -1,0 +1,162 @@
+// pAntler with the real MOOSDB and two test programs: start order, argv[0], the meeting on the
+// bus, output files, and that no process outlives the launcher.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "ProcessSupport.h"
+
+namespace {
+
+using testsupport::ChildProcess;
+
+constexpr double kPatience = 30.0;  // generous: a loaded 2-core machine
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// Gone: no such process, or a zombie left to a parent that is not the launcher.
+bool ProcessGone(pid_t pid) {
+  if (kill(pid, 0) != 0) return errno == ESRCH;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t close_paren = line.rfind(')');
+  return close_paren != std::string::npos && line.size() > close_paren + 2 &&
+         line[close_paren + 2] == 'Z';
+}
+
+// Pids of the programs the launcher reports as started, by process name.
+std::vector<std::pair<std::string, pid_t>> StartedPrograms(const std::string& output) {
+  std::vector<std::pair<std::string, pid_t>> started;
+  const std::regex line("pAntler: started (\\S+) \\(.*, pid ([0-9]+)\\)");
+  for (std::sregex_iterator it(output.begin(), output.end(), line), end; it != end; ++it) {
+    started.emplace_back((*it)[1].str(), static_cast<pid_t>(std::stoi((*it)[2].str())));
+  }
+  return started;
+}
+
+class AntlerProcess : public testing::Test {
+ protected:
+  void SetUp() override {
+    port_ = testsupport::FreeTcpPort();
+    folder_ = testsupport::MakeTempDir();
+  }
+
+  std::string Mission(const std::string& echo_block) const {
+    return "ServerHost = localhost\nServerPort = " + std::to_string(port_) +
+           "\nCommunity = antler\n"
+           "ProcessConfig = ANTLER\n{\n"
+           "  MSBetweenLaunches = 50\n"
+           "  Run = tAntlerPing @ NewConsole = false ~ tPing\n"
+           "  Run = tNoSuchProgram @ NewConsole = false\n"
+           "  Run = MOOSDB @ NewConsole = false\n"
+           "  Run = tAntlerEcho @ NewConsole = false ~ tEcho\n"
+           "}\n"
+           "ProcessConfig = tPing\n{\n  AppTick = 10\n  CommsTick = 20\n}\n"
+           "ProcessConfig = tEcho\n{\n  AppTick = 10\n  CommsTick = 20\n" +
+           echo_block + "}\n";
+  }
+
+  void StartLauncher(const std::string& echo_block) {
+    const std::string mission = testsupport::WriteTempFile(Mission(echo_block));
+    ASSERT_TRUE(launcher_.Start(testsupport::BinPath("pAntler"), {"--outdir=" + folder_, mission},
+                                folder_ + "/launcher.out"));
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] { return StartedPrograms(launcher_.Output()).size() == 3; }, kPatience))
+        << launcher_.Output();
+    started_ = StartedPrograms(launcher_.Output());
+  }
+
+  std::string OutputOf(const std::string& name) const {
+    return testsupport::ReadFile(folder_ + "/" + name + ".log");
+  }
+
+  bool AllGone() const {
+    for (const auto& [name, pid] : started_) {
+      if (!ProcessGone(pid)) return false;
+    }
+    return true;
+  }
+
+  int port_ = 0;
+  std::string folder_;
+  ChildProcess launcher_;
+  std::vector<std::pair<std::string, pid_t>> started_;
+};
+
+TEST_F(AntlerProcess, StartsTheProgramsTheyMeetAndSigtermStopsAll) {
+  StartLauncher("");
+  const std::string start = launcher_.Output();
+  // The server first, and the others only once it accepts connections, in file order.
+  ASSERT_EQ(started_[0].first, "MOOSDB");
+  EXPECT_EQ(started_[1].first, "tPing");
+  EXPECT_EQ(started_[2].first, "tEcho");
+  EXPECT_LT(start.find("accepts connections on port " + std::to_string(port_)),
+            start.find("started tPing"));
+  EXPECT_TRUE(Contains(start, "the programs' outputs go to " + folder_)) << start;
+  EXPECT_TRUE(Contains(start, "cannot start tNoSuchProgram")) << start;
+
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] {
+        return Contains(OutputOf("tPing"), "MET tEcho") &&
+               Contains(OutputOf("tPing"), "APPCAST tEcho") &&
+               Contains(OutputOf("tEcho"), "PING tPing");
+      },
+      kPatience))
+      << OutputOf("tPing") << OutputOf("tEcho") << OutputOf("MOOSDB");
+  // argv[0] is the bare program name, the process name the alias.
+  EXPECT_TRUE(Contains(OutputOf("tPing"), "ARGV0 tAntlerPing NAME tPing\n"));
+  EXPECT_TRUE(Contains(OutputOf("tEcho"), "ARGV0 tAntlerEcho NAME tEcho\n"));
+  // The status report is posted, not printed, by default.
+  EXPECT_FALSE(Contains(OutputOf("tEcho"), "pings heard"));
+
+  launcher_.Signal(SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(launcher_.Wait(kPatience, &status)) << launcher_.Output();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return AllGone(); }, kPatience));
+  const std::string end = launcher_.Output();
+  for (const auto& [name, pid] : started_) {
+    EXPECT_TRUE(Contains(end, name + " (pid " + std::to_string(pid) + ") ended by signal 15"))
+        << end;
+  }
+  EXPECT_FALSE(Contains(end, "killing")) << end;
+}
+
+TEST_F(AntlerProcess, AProgramThatRefusesSigtermIsKilled) {
+  StartLauncher("  ignore_sigterm = true\n  term_reporting = true\n");
+  ASSERT_TRUE(
+      testsupport::WaitUntil([&] { return Contains(OutputOf("tEcho"), "pings heard"); }, kPatience))
+      << OutputOf("tEcho");
+  ASSERT_TRUE(Contains(OutputOf("tEcho"), "IGNORING SIGTERM"));
+
+  launcher_.Signal(SIGINT);
+  ASSERT_TRUE(launcher_.Wait(kPatience)) << launcher_.Output();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return AllGone(); }, kPatience));
+  const std::string end = launcher_.Output();
+  EXPECT_TRUE(
+      Contains(end, "tEcho (pid " + std::to_string(started_[2].second) + ") ended by signal 9"))
+      << end;
+  // The server is stopped last, still with SIGTERM.
+  EXPECT_TRUE(
+      Contains(end, "MOOSDB (pid " + std::to_string(started_[0].second) + ") ended by signal 15"))
+      << end;
+}
+
+TEST_F(AntlerProcess, ProgramsDoNotOutliveAKilledLauncher) {
+  StartLauncher("");
+  launcher_.Signal(SIGKILL);
+  ASSERT_TRUE(launcher_.Wait(kPatience));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return AllGone(); }, kPatience));
+}
+
+}  // namespace
