@@ -3,22 +3,15 @@
 #include <signal.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "DbServer.h"
 #include "moos/MOOSTime.h"
 #include "moos/ProcessConfigReader.h"
+#include "moos/ServerSettings.h"
 
 namespace {
-
-bool ParsePort(const std::string& text, int& port) {
-  char* end = nullptr;
-  long value = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || value < 1 || value > 65535) return false;
-  port = static_cast<int>(value);
-  return true;
-}
 
 void Usage() {
   std::printf(
@@ -31,18 +24,15 @@ void Usage() {
 
 int main(int argc, char* argv[]) {
   signal(SIGPIPE, SIG_IGN);
-  std::string mission, host_switch, port_switch;
+  std::string mission;
+  std::vector<std::string> switches;
   for (int i = 1; i < argc; ++i) {
     std::string argument = argv[i];
     if (argument == "-h" || argument == "--help") {
       Usage();
       return 0;
-    } else if (argument.rfind("--moos_host=", 0) == 0) {
-      host_switch = argument.substr(12);
-    } else if (argument.rfind("--moos_port=", 0) == 0) {
-      port_switch = argument.substr(12);
     } else if (argument.rfind("--", 0) == 0) {
-      // other switches of the platform are ignored
+      switches.push_back(argument);
     } else if (mission.empty()) {
       mission = argument;
     } else {
@@ -57,22 +47,23 @@ int main(int argc, char* argv[]) {
     MOOSFail("MOOSDB: cannot read the mission file \"%s\"", mission.c_str());
     return 1;
   }
+  MOOS::ServerSettings settings;
+  std::string error;
+  bool ok = settings.Read(reader, error);
+  for (size_t i = 0; ok && i < switches.size(); ++i) {
+    bool taken = false;  // other switches of the platform are ignored
+    ok = settings.TakeSwitch(switches[i], taken, error);
+  }
+  if (!ok) {
+    MOOSFail("MOOSDB: %s", error.c_str());
+    return 1;
+  }
   MOOS::DbServer::Options options;
-  std::string text;
-  if (reader.GetValue("ServerHost", text) && !text.empty()) options.host = text;
-  if (reader.GetValue("ServerPort", text) && !ParsePort(text, options.port)) {
-    MOOSFail("MOOSDB: invalid ServerPort \"%s\"", text.c_str());
-    return 1;
-  }
-  if (reader.GetValue("Community", text) && !text.empty()) options.community = text;
-  if (!host_switch.empty()) options.host = host_switch;
-  if (!port_switch.empty() && !ParsePort(port_switch, options.port)) {
-    MOOSFail("MOOSDB: invalid port \"%s\"", port_switch.c_str());
-    return 1;
-  }
+  options.host = settings.host;
+  options.port = settings.port;
+  options.community = settings.community;
 
   MOOS::DbServer server(options);
-  std::string error;
   if (!server.Listen(error)) {
     MOOSFail("MOOSDB: %s", error.c_str());
     return 1;

@@ -9,6 +9,7 @@
 
 #include "moos/CommClient.h"
 #include "moos/MOOSApp.h"
+#include "moos/ServerSettings.h"
 #include "moos/TickSchedule.h"
 
 namespace {
@@ -40,14 +41,6 @@ bool ParseTick(const std::string& what, const std::string& text, double& out) {
   return true;
 }
 
-bool ParsePort(const std::string& text, int& out) {
-  double value = 0;
-  if (!ParseNumber(text, value) || value < 1 || value > 65535 || value != std::floor(value))
-    return MOOSFail("invalid server port \"%s\"", text.c_str());
-  out = static_cast<int>(value);
-  return true;
-}
-
 // The value of "--moos_<name>=value" in `argument`; false when it is another argument.
 bool SwitchValue(const std::string& argument, const char* name, std::string& value) {
   std::string prefix = std::string("--moos_") + name + "=";
@@ -70,10 +63,9 @@ bool CMOOSApp::Run(const std::string& name, const std::string& mission, int argc
   if (!m_MissionReader.SetFile(mission))
     return MOOSFail("%s: cannot read the mission file \"%s\"", name.c_str(), mission.c_str());
 
-  std::string text;
-  if (m_MissionReader.GetValue("ServerHost", text) && !text.empty()) m_sServerHost = text;
-  if (m_MissionReader.GetValue("ServerPort", text) && !ParsePort(text, m_lServerPort)) return false;
-  if (m_MissionReader.GetValue("Community", text) && !text.empty()) m_sCommunity = text;
+  MOOS::ServerSettings server;
+  std::string text, error;
+  if (!server.Read(m_MissionReader, error)) return MOOSFail("%s: %s", name.c_str(), error.c_str());
   if (m_MissionReader.GetConfigurationParam(name, "AppTick", text))
     ParseTick("AppTick", text, m_dfFreq);
   if (m_MissionReader.GetConfigurationParam(name, "CommsTick", text))
@@ -81,11 +73,11 @@ bool CMOOSApp::Run(const std::string& name, const std::string& mission, int argc
 
   for (int i = 1; i < argc && argv != nullptr; ++i) {
     std::string argument = argv[i] == nullptr ? "" : argv[i];
-    if (SwitchValue(argument, "host", text)) {
-      m_sServerHost = text;
-    } else if (SwitchValue(argument, "port", text)) {
-      if (!ParsePort(text, m_lServerPort)) return false;
-    } else if (SwitchValue(argument, "app_tick", text)) {
+    bool taken = false;
+    if (!server.TakeSwitch(argument, taken, error))
+      return MOOSFail("%s: %s", name.c_str(), error.c_str());
+    if (taken) continue;
+    if (SwitchValue(argument, "app_tick", text)) {
       ParseTick("--moos_app_tick", text, m_dfFreq);
     } else if (SwitchValue(argument, "comms_tick", text)) {
       ParseTick("--moos_comms_tick", text, m_dfCommsFreq);
@@ -97,6 +89,9 @@ bool CMOOSApp::Run(const std::string& name, const std::string& mission, int argc
         MOOSFail("ignoring --moos_connect_timeout \"%s\"", text.c_str());
     }
   }
+  m_sServerHost = server.host;
+  m_lServerPort = server.port;
+  m_sCommunity = server.community;
 
   m_pComms = std::make_unique<MOOS::CommClient>();
   m_pComms->SetCommunity(m_sCommunity);

@@ -1,5 +1,6 @@
 #include "moos/MOOSMsg.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -26,14 +27,48 @@ bool CMOOSMsg::IsSkewed(double now, double* skew) const {
   return std::fabs(difference) > kSkewTolerance;
 }
 
-void CMOOSMsg::Trace() const {
+std::string CMOOSMsg::TraceLine() const {
+  char head[400];  // room for any finite time
+  std::snprintf(head, sizeof(head), "%.6f ", m_dfTime);
+  std::string line = head + m_sSrc + " " + m_sKey + " = ";
   if (IsDouble()) {
-    std::printf("%.6f %s %s = %.10g\n", m_dfTime, m_sSrc.c_str(), m_sKey.c_str(), m_dfVal);
+    char number[32];
+    auto written = std::to_chars(number, number + sizeof(number), m_dfVal);
+    line.append(number, written.ptr);
   } else if (IsBinary()) {
-    std::printf("%.6f %s %s = <%zu bytes>\n", m_dfTime, m_sSrc.c_str(), m_sKey.c_str(),
-                m_sVal.size());
+    line += "<" + std::to_string(m_sVal.size()) + " bytes>";
   } else {
-    std::printf("%.6f %s %s = %s\n", m_dfTime, m_sSrc.c_str(), m_sKey.c_str(), m_sVal.c_str());
+    for (char c : m_sVal) {
+      switch (c) {
+        case '\\':
+          line += "\\\\";
+          break;
+        case '\n':
+          line += "\\n";
+          break;
+        case '\r':
+          line += "\\r";
+          break;
+        case '\t':
+          line += "\\t";
+          break;
+        default:
+          if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof(escaped), "\\x%02x", static_cast<unsigned char>(c));
+            line += escaped;
+          } else {
+            line += c;
+          }
+      }
+    }
   }
+  return line;
+}
+
+void CMOOSMsg::Trace() const {
+  std::string line = TraceLine();
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
 }

@@ -39,8 +39,12 @@ class CMOOSMsg {
   // *skew (optional) receives now - message time.
   bool IsSkewed(double now, double* skew = nullptr) const;
 
-  // One line on standard output describing the message.
+  // One line on standard output describing the message: TraceLine() and a line break.
   void Trace() const;
+  // "time source key = value": the time with six decimals, a number in its shortest exact
+  // form, bytes as "<N bytes>", a text with backslashes, line breaks, tabs and other control
+  // characters escaped (as \\, \n, \r, \t, \xHH) so that it stays on one line.
+  std::string TraceLine() const;
 
   void SetKey(const std::string& key) { m_sKey = key; }
   void SetTime(double time) { m_dfTime = time; }

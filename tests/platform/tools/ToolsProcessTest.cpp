@@ -1,0 +1,122 @@
+// uPokeDB and uWatch against the real MOOSDB on loopback.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include "BusTestSupport.h"
+
+namespace {
+
+using bustest::kPatience;
+using testsupport::ChildProcess;
+
+const bool g_isolated = (bustest::IsolateNetwork(), true);
+
+// Runs a tool to its end; the exit code, or -1 when it did not end in time.
+int RunToEnd(ChildProcess& tool, double timeout = kPatience) {
+  int status = 0;
+  if (!tool.Wait(timeout, &status)) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class Tools : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_Port = testsupport::FreeTcpPort();
+    ASSERT_TRUE(m_Server.Start(m_Port));
+    ASSERT_TRUE(m_Observer.Start(m_Port, "tester"));
+  }
+
+  bool StartTool(ChildProcess& tool, const std::string& program,
+                 std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), m_Server.MissionPath());
+    return tool.Start(testsupport::BinPath(program), arguments,
+                      testsupport::WriteTempFile("", ".log"));
+  }
+
+  int m_Port = 0;
+  bustest::Server m_Server;
+  bustest::Observer m_Observer;
+};
+
+TEST_F(Tools, PokeSendsNumbersTextsAndForcedTextsBeforeExiting) {
+  ASSERT_TRUE(m_Observer.Subscribe({"P_NUM", "P_TEXT", "P_FORCED", "P_EQ", "P_EMPTY"}));
+  ChildProcess poke;
+  ASSERT_TRUE(
+      StartTool(poke, "uPokeDB",
+                {"P_NUM=-2.5e1", "P_TEXT=hello world", "P_FORCED:=12", "P_EQ=a=b", "P_EMPTY="}));
+  std::string source = "uPokeDB_" + std::to_string(poke.Pid());
+  ASSERT_EQ(RunToEnd(poke), 0) << poke.Output();
+  // Everything was confirmed before the exit, so it is here (or on its way to this client).
+  ASSERT_TRUE(m_Observer.WaitForCount("P_EMPTY", 1, kPatience));
+  struct Expected {
+    const char* key;
+    bool is_number;
+    double number;
+    const char* text;
+  } table[] = {{"P_NUM", true, -25, ""},
+               {"P_TEXT", false, 0, "hello world"},
+               {"P_FORCED", false, 0, "12"},
+               {"P_EQ", false, 0, "a=b"},
+               {"P_EMPTY", false, 0, ""}};
+  for (const Expected& row : table) {
+    auto got = m_Observer.ReceivedOf(row.key);
+    ASSERT_EQ(got.size(), 1u) << row.key;
+    EXPECT_EQ(got[0].IsDouble(), row.is_number) << row.key;
+    EXPECT_EQ(got[0].GetDouble(), row.number) << row.key;
+    EXPECT_EQ(got[0].GetString(), row.text) << row.key;
+    EXPECT_EQ(got[0].GetSource(), source);
+  }
+}
+
+TEST_F(Tools, PokeFailsClearlyOnBadArgumentsAndWithoutServer) {
+  ChildProcess bad;
+  ASSERT_TRUE(StartTool(bad, "uPokeDB", {"NO_EQUALS_SIGN"}));
+  EXPECT_EQ(RunToEnd(bad), 1);
+  EXPECT_NE(bad.Output().find("not a VAR=value poke"), std::string::npos) << bad.Output();
+
+  ChildProcess missing;
+  ASSERT_TRUE(missing.Start(testsupport::BinPath("uPokeDB"), {"/nonexistent/m.moos", "A=1"},
+                            testsupport::WriteTempFile("", ".log")));
+  EXPECT_EQ(RunToEnd(missing), 1);
+  EXPECT_NE(missing.Output().find("cannot read the mission file"), std::string::npos);
+
+  m_Server.Kill();
+  ChildProcess orphan;
+  ASSERT_TRUE(StartTool(orphan, "uPokeDB", {"A=1"}));
+  EXPECT_EQ(RunToEnd(orphan), 1);
+  EXPECT_NE(orphan.Output().find("no MOOSDB"), std::string::npos) << orphan.Output();
+}
+
+TEST_F(Tools, WatchPrintsOneLinePerPostingUntilTheCount) {
+  ChildProcess first, second;
+  ASSERT_TRUE(StartTool(first, "uWatch", {"W_A", "W_B", "--count=3"}));
+  ASSERT_TRUE(StartTool(second, "uWatch", {"W_B", "--count=1"}));
+  ASSERT_TRUE(bustest::WaitForLine(first, "uWatch_", kPatience)) << first.Output();
+  ASSERT_TRUE(bustest::WaitForLine(second, "uWatch_", kPatience)) << second.Output();
+  ASSERT_TRUE(m_Observer.PostText("W_OTHER", "not watched"));
+  ASSERT_TRUE(m_Observer.PostText("W_A", "line one\nline\ttwo", 1234.5));
+  ASSERT_TRUE(m_Observer.PostNumber("W_B", 0.1, 1235));
+  ASSERT_TRUE(m_Observer.PostText("W_A", "last", 1236));
+  EXPECT_EQ(RunToEnd(first), 0) << first.Output();
+  EXPECT_EQ(RunToEnd(second), 0) << second.Output();
+
+  auto lines = bustest::LinesStartingWith(first.Output(), "123");
+  ASSERT_EQ(lines.size(), 3u) << first.Output();
+  EXPECT_EQ(lines[0], "1234.500000 tester W_A = line one\\nline\\ttwo");
+  EXPECT_EQ(lines[1], "1235.000000 tester W_B = 0.1");
+  EXPECT_EQ(lines[2], "1236.000000 tester W_A = last");
+  EXPECT_EQ(first.Output().find("W_OTHER"), std::string::npos);
+  EXPECT_EQ(bustest::LinesStartingWith(second.Output(), "1235.000000 tester W_B = 0.1").size(), 1u)
+      << second.Output();
+}
+
+TEST_F(Tools, WatchTimeOutEndsItWithStatusByCount) {
+  ChildProcess counted, plain;
+  ASSERT_TRUE(StartTool(counted, "uWatch", {"W_NEVER", "--count=2", "--timeout=1"}));
+  ASSERT_TRUE(StartTool(plain, "uWatch", {"W_NEVER", "--timeout=1"}));
+  EXPECT_EQ(RunToEnd(counted), 1) << counted.Output();
+  EXPECT_NE(counted.Output().find("0 of 2 postings"), std::string::npos) << counted.Output();
+  EXPECT_EQ(RunToEnd(plain), 0) << plain.Output();
+}
+
+}  // namespace
