@@ -1,5 +1,12 @@
 #include "BusTestSupport.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <csignal>
 #include <sstream>
 
@@ -10,6 +17,12 @@ namespace bustest {
 std::string Mission(int port, const std::string& rest) {
   return "ServerHost = localhost\nServerPort = " + std::to_string(port) +
          "\nCommunity = bench\n\n" + rest;
+}
+
+std::string Block(const std::string& name, const std::vector<std::string>& lines) {
+  std::string block = "ProcessConfig = " + name + "\n{\n  AppTick = 20\n";
+  for (const std::string& line : lines) block += "  " + line + "\n";
+  return block + "}\n";
 }
 
 void IsolateNetwork() {
@@ -64,6 +77,57 @@ std::vector<CMOOSMsg> Observer::ReceivedOf(const std::string& key) {
 
 bool Observer::WaitForCount(const std::string& key, size_t count, double timeout_seconds) {
   return testsupport::WaitUntil([&] { return ReceivedOf(key).size() >= count; }, timeout_seconds);
+}
+
+bool StartProbe(testsupport::ChildProcess& probe, int port, const std::string& name,
+                const std::string& blocks, const std::vector<std::string>& extra) {
+  std::vector<std::string> arguments = {testsupport::WriteTempFile(Mission(port, blocks)), name};
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  return probe.Start(testsupport::BinPath("pBusProbe"), arguments,
+                     testsupport::WriteTempFile("", ".log"));
+}
+
+RawConnection::~RawConnection() {
+  Close();
+}
+
+bool RawConnection::Open(int port) {
+  Close();
+  m_Fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  return m_Fd >= 0 && connect(m_Fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+}
+
+bool RawConnection::Send(const std::string& bytes) {
+  size_t sent = 0;
+  while (sent < bytes.size()) {
+    ssize_t count = send(m_Fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (count <= 0) return false;
+    sent += static_cast<size_t>(count);
+  }
+  return true;
+}
+
+bool RawConnection::WaitClosed(double timeout_seconds, std::string* received) {
+  auto deadline = std::chrono::steady_clock::now() +
+                  std::chrono::milliseconds(static_cast<long>(timeout_seconds * 1000));
+  char buffer[4096];
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd entry{m_Fd, POLLIN, 0};
+    if (poll(&entry, 1, 50) <= 0) continue;
+    ssize_t count = recv(m_Fd, buffer, sizeof(buffer), 0);
+    if (count <= 0) return true;
+    if (received != nullptr) received->append(buffer, static_cast<size_t>(count));
+  }
+  return false;
+}
+
+void RawConnection::Close() {
+  if (m_Fd >= 0) close(m_Fd);
+  m_Fd = -1;
 }
 
 std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix) {

@@ -13,6 +13,9 @@ namespace bustest {
 // A mission text naming the server port, followed by `rest` (blocks of the programs).
 std::string Mission(int port, const std::string& rest = "");
 
+// A program block: "ProcessConfig = name { AppTick = 20, the lines }".
+std::string Block(const std::string& name, const std::vector<std::string>& lines = {});
+
 // Enters a network namespace of its own when permitted (root), so that the fixed and restarted
 // ports of these tests never meet another test's. Call before any thread starts.
 void IsolateNetwork();
@@ -20,7 +23,8 @@ void IsolateNetwork();
 // The MOOSDB as a child process.
 class Server {
  public:
-  // Starts MOOSDB on `port` (mission file written for it); true once it accepts connections.
+  // Starts MOOSDB on `port` (mission file written for it, once); true once it accepts
+  // connections. May be called again after Kill.
   bool Start(int port, const std::string& log_path = "");
   void Kill();
   const std::string& MissionPath() const { return m_Mission; }
@@ -52,6 +56,26 @@ class Observer {
  private:
   MOOS::CommClient m_Client;
   std::vector<CMOOSMsg> m_Received;
+};
+
+// Starts pBusProbe under `name`, with a mission for `port` holding `blocks` and the extra
+// arguments; its output goes to a new log file.
+bool StartProbe(testsupport::ChildProcess& probe, int port, const std::string& name,
+                const std::string& blocks, const std::vector<std::string>& extra = {});
+
+// A plain TCP connection to the server, for feeding it bytes of our choosing.
+class RawConnection {
+ public:
+  ~RawConnection();
+  bool Open(int port);
+  bool Send(const std::string& bytes);
+  // Reads what arrives within the time-out; true when the server closed the connection then.
+  bool WaitClosed(double timeout_seconds, std::string* received = nullptr);
+  void Close();
+  int Fd() const { return m_Fd; }
+
+ private:
+  int m_Fd = -1;
 };
 
 // Lines of `text` that begin with `prefix`.

@@ -1,6 +1,9 @@
 // The real MOOSDB with real applications (pBusProbe) on loopback: delivery between programs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "BusTestSupport.h"
 
 namespace {
@@ -17,11 +20,9 @@ class BusExchange : public ::testing::Test {
     ASSERT_TRUE(m_Server.Start(m_Port, testsupport::WriteTempFile("", ".log")));
   }
 
-  // Starts pBusProbe under `name` with a mission holding `blocks`.
+  // Starts pBusProbe and waits for its start-up.
   void StartProbe(ChildProcess& probe, const std::string& name, const std::string& blocks) {
-    std::string mission = testsupport::WriteTempFile(bustest::Mission(m_Port, blocks));
-    ASSERT_TRUE(probe.Start(testsupport::BinPath("pBusProbe"), {mission, name},
-                            testsupport::WriteTempFile("", ".log")));
+    ASSERT_TRUE(bustest::StartProbe(probe, m_Port, name, blocks));
     ASSERT_TRUE(bustest::WaitForLine(probe, "STARTUP", kPatience)) << probe.Output();
   }
 
@@ -88,6 +89,116 @@ TEST_F(BusExchange, DbClientsListsClientsAndDropsAKilledOne) {
       },
       kPatience))
       << latest_list();
+}
+
+}  // namespace
+
+namespace {
+
+using bustest::Block;
+using bustest::LinesStartingWith;
+
+TEST_F(BusExchange, OrderIsKeptFromOnePosterToEveryReceiver) {
+  ChildProcess a;
+  StartProbe(a, "pA", Block("pA", {"subscribe = SEQ"}));
+  bustest::Observer poster, other;
+  ASSERT_TRUE(poster.Start(m_Port, "poster"));
+  ASSERT_TRUE(other.Start(m_Port, "other"));
+  ASSERT_TRUE(other.Subscribe({"SEQ"}));
+  const int kCount = 2000;
+  for (int i = 0; i < kCount; ++i) ASSERT_TRUE(poster.PostNumber("SEQ", i, 1000.0 + i));
+  ASSERT_TRUE(other.WaitForCount("SEQ", kCount, kPatience));
+  ASSERT_TRUE(bustest::WaitForLine(a, "MAIL SEQ ", kPatience, kCount));
+  auto seen = other.ReceivedOf("SEQ");
+  ASSERT_EQ(seen.size(), static_cast<size_t>(kCount));
+  for (int i = 0; i < kCount; ++i) ASSERT_EQ(seen[i].GetDouble(), i) << "at " << i;
+  auto lines = LinesStartingWith(a.Output(), "MAIL SEQ ");
+  ASSERT_EQ(lines.size(), static_cast<size_t>(kCount));
+  for (int i = 0; i < kCount; ++i)
+    ASSERT_NE(lines[i].find(" poster " + std::to_string(i) + ".000000"), std::string::npos)
+        << lines[i];
+}
+
+TEST_F(BusExchange, ABatchReachesOnNewMailSortedByTimeAndStable) {
+  ChildProcess a;
+  StartProbe(a, "pA", Block("pA", {"subscribe = T", "block_on = HOLD"}));
+  bustest::Observer test;
+  ASSERT_TRUE(test.Start(m_Port, "tester"));
+  ASSERT_TRUE(test.PostNumber("HOLD", 2));
+  ASSERT_TRUE(bustest::WaitForLine(a, "BLOCK_BEGIN", kPatience));
+  // All of these arrive while the application thread is blocked: one batch.
+  ASSERT_TRUE(test.PostText("T", "a", 5005));
+  ASSERT_TRUE(test.PostText("T", "b", 5003));
+  ASSERT_TRUE(test.PostText("T", "c", 5004));
+  ASSERT_TRUE(test.PostText("T", "d", 5003));
+  ASSERT_TRUE(bustest::WaitForLine(a, "MAIL T ", kPatience, 4)) << a.Output();
+  std::string log = a.Output();
+  auto lines = LinesStartingWith(log, "MAIL T ");
+  EXPECT_EQ(lines[0], "MAIL T 5003.000000 tester b");
+  EXPECT_EQ(lines[1], "MAIL T 5003.000000 tester d");
+  EXPECT_EQ(lines[2], "MAIL T 5004.000000 tester c");
+  EXPECT_EQ(lines[3], "MAIL T 5005.000000 tester a");
+  EXPECT_GT(bustest::LineIndex(log, "MAIL T "), bustest::LineIndex(log, "BLOCK_END"));
+  EXPECT_EQ(bustest::LineIndex(log, "BATCH 4"), bustest::LineIndex(log, "MAIL T ") - 1) << log;
+}
+
+TEST_F(BusExchange, PosterGetsItsOwnPostingsOnceDespiteDoubleSubscription) {
+  ChildProcess a;
+  // SELF is registered twice in the list, and again by both OnConnectToServer and OnStartUp.
+  StartProbe(a, "pA", Block("pA", {"subscribe = SELF,SELF,MARK", "echo = TRIGGER:SELF"}));
+  bustest::Observer test;
+  ASSERT_TRUE(test.Start(m_Port, "tester"));
+  ASSERT_TRUE(test.Subscribe({"SELF"}));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(test.PostText("TRIGGER", "t" + std::to_string(i)));
+  ASSERT_TRUE(test.WaitForCount("SELF", 3, kPatience)) << a.Output();
+  // Anything pA could still receive for SELF was queued before this marker.
+  ASSERT_TRUE(test.PostText("MARK", "end"));
+  ASSERT_TRUE(bustest::WaitForLine(a, "MAIL MARK ", kPatience));
+  auto own = LinesStartingWith(a.Output(), "MAIL SELF ");
+  ASSERT_EQ(own.size(), 3u) << a.Output();
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NE(own[i].find(" pA t" + std::to_string(i)), std::string::npos) << own[i];
+  for (const CMOOSMsg& msg : test.ReceivedOf("SELF")) EXPECT_EQ(msg.GetSource(), "pA");
+}
+
+TEST_F(BusExchange, NoReplayOfAnEarlierPostingOnSubscribe) {
+  bustest::Observer early, late;
+  ASSERT_TRUE(early.Start(m_Port, "early"));
+  ASSERT_TRUE(early.Subscribe({"CMD"}));
+  ASSERT_TRUE(early.PostText("CMD", "old"));
+  ASSERT_TRUE(early.WaitForCount("CMD", 1, kPatience));
+  ASSERT_TRUE(late.Start(m_Port, "late"));
+  ASSERT_TRUE(late.Subscribe({"CMD"}));
+  ASSERT_TRUE(early.PostText("CMD", "new"));
+  ASSERT_TRUE(late.WaitForCount("CMD", 1, kPatience));
+  ASSERT_TRUE(early.WaitForCount("CMD", 2, kPatience));
+  auto got = late.ReceivedOf("CMD");
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].GetString(), "new");
+}
+
+TEST_F(BusExchange, StatusRecordAtMostEveryTwoSecondsWithNameAndLoad) {
+  bustest::Observer test;
+  ASSERT_TRUE(test.Start(m_Port, "tester"));
+  ASSERT_TRUE(test.Subscribe({"PSTATUSPROBE_STATUS"}));
+  ChildProcess a;
+  StartProbe(a, "pStatusProbe", "");
+  ASSERT_TRUE(test.WaitForCount("PSTATUSPROBE_STATUS", 3, kPatience));
+  auto records = test.ReceivedOf("PSTATUSPROBE_STATUS");
+  for (size_t i = 0; i < records.size(); ++i) {
+    const std::string text = records[i].GetString();
+    EXPECT_EQ(records[i].GetSource(), "pStatusProbe");
+    EXPECT_EQ(text.rfind("MOOSName=pStatusProbe,", 0), 0u) << text;
+    size_t load = text.find(",cpuload=");
+    ASSERT_NE(load, std::string::npos) << text;
+    double value = std::atof(text.c_str() + load + 9);
+    EXPECT_GE(value, 0.0) << text;
+    EXPECT_LT(value, 100.0 * 64) << text;
+    // Every member is key=value, without stray "," or "=".
+    size_t members = 1 + std::count(text.begin(), text.end(), ',');
+    EXPECT_EQ(static_cast<size_t>(std::count(text.begin(), text.end(), '=')), members) << text;
+    if (i > 0) EXPECT_GE(records[i].GetTime() - records[i - 1].GetTime(), 1.9);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,102 @@
+// CMOOSApp::Run in a real program (pBusProbe) against the real MOOSDB: start-up order, mission
+// file handling, postings made while disconnected.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include "BusTestSupport.h"
+
+namespace {
+
+using bustest::Block;
+using bustest::kPatience;
+using bustest::LineIndex;
+using bustest::LinesStartingWith;
+using testsupport::ChildProcess;
+
+const bool g_isolated = [] {
+  std::string why;
+  return testsupport::EnterOwnNetworkNamespace(&why);
+}();
+
+int ExitCode(ChildProcess& child) {
+  int status = 0;
+  if (!child.Wait(kPatience, &status)) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(RunLoop, AnEmptyMissionNameMeansDefaultsOnPort9000) {
+  if (!g_isolated) GTEST_SKIP() << "needs its own network namespace for the fixed port";
+  ChildProcess server, probe;
+  ASSERT_TRUE(server.Start(testsupport::BinPath("MOOSDB"), {}));
+  ASSERT_TRUE(testsupport::WaitForTcpPort(9000, kPatience));
+  ASSERT_TRUE(probe.Start(testsupport::BinPath("pBusProbe"), {"", "pDefaults"},
+                          testsupport::WriteTempFile("", ".log")));
+  ASSERT_TRUE(bustest::WaitForLine(probe, "FIRST_ITERATE", kPatience)) << probe.Output();
+  std::string log = probe.Output();
+  EXPECT_LT(LineIndex(log, "CONNECT 1"), LineIndex(log, "STARTUP"));
+}
+
+TEST(RunLoop, AnUnreadableMissionEndsRunBeforeStartUp) {
+  ChildProcess probe;
+  ASSERT_TRUE(probe.Start(testsupport::BinPath("pBusProbe"), {"/nonexistent/dir/m.moos", "pX"},
+                          testsupport::WriteTempFile("", ".log")));
+  EXPECT_EQ(ExitCode(probe), 2);
+  std::string log = probe.Output();
+  EXPECT_NE(log.find("cannot read the mission file \"/nonexistent/dir/m.moos\""), std::string::npos)
+      << log;
+  EXPECT_EQ(LineIndex(log, "STARTUP"), -1);
+  EXPECT_NE(LineIndex(log, "RUN_RETURNED"), -1);
+}
+
+class RunLoopWithServer : public ::testing::Test {
+ protected:
+  void SetUp() override { m_Port = testsupport::FreeTcpPort(); }
+  int m_Port = 0;
+  bustest::Server m_Server;
+};
+
+TEST_F(RunLoopWithServer, StartUpFalseEndsRunBeforeAnyStep) {
+  ASSERT_TRUE(m_Server.Start(m_Port));
+  ChildProcess probe;
+  ASSERT_TRUE(bustest::StartProbe(probe, m_Port, "pFail", Block("pFail", {"fail_startup = true"})));
+  EXPECT_EQ(ExitCode(probe), 2);
+  std::string log = probe.Output();
+  EXPECT_NE(LineIndex(log, "CONNECT 1"), -1) << log;
+  EXPECT_NE(LineIndex(log, "STARTUP"), -1);
+  EXPECT_EQ(LineIndex(log, "FIRST_ITERATE"), -1);
+  EXPECT_NE(LineIndex(log, "RUN_RETURNED"), -1);
+}
+
+TEST_F(RunLoopWithServer, PostingsMadeWhileDisconnectedAreSentOnConnect) {
+  ChildProcess probe;
+  ASSERT_TRUE(
+      bustest::StartProbe(probe, m_Port, "pEarly",
+                          Block("pEarly", {"subscribe = EARLY", "startup_post = EARLY=queued"}),
+                          {"--moos_connect_timeout=0.2"}));
+  ASSERT_TRUE(bustest::WaitForLine(probe, "STARTUP", kPatience));
+  EXPECT_NE(probe.Output().find("no MOOSDB at localhost:" + std::to_string(m_Port) + " yet"),
+            std::string::npos)
+      << probe.Output();
+  ASSERT_TRUE(m_Server.Start(m_Port));
+  ASSERT_TRUE(bustest::WaitForLine(probe, "CONNECT 1", kPatience)) << probe.Output();
+  // Subscriptions are restored before the queued postings go out: the probe hears its own.
+  ASSERT_TRUE(bustest::WaitForLine(probe, "MAIL EARLY ", kPatience)) << probe.Output();
+  EXPECT_NE(probe.Output().find(" pEarly queued"), std::string::npos);
+  // Iterate runs only while connected.
+  ASSERT_TRUE(bustest::WaitForLine(probe, "FIRST_ITERATE", kPatience));
+  std::string log = probe.Output();
+  EXPECT_GT(LineIndex(log, "FIRST_ITERATE"), LineIndex(log, "CONNECT 1"));
+}
+
+TEST_F(RunLoopWithServer, CommandLineSwitchesOverrideTheMission) {
+  ASSERT_TRUE(m_Server.Start(m_Port));
+  ChildProcess probe;
+  // The mission names a port where nothing listens; the switch names the real one.
+  ASSERT_TRUE(bustest::StartProbe(
+      probe, testsupport::FreeTcpPort(), "pSwitched", "",
+      {"--moos_port=" + std::to_string(m_Port), "--moos_app_tick=50", "--moos_unknown=1"}));
+  ASSERT_TRUE(bustest::WaitForLine(probe, "FIRST_ITERATE", kPatience)) << probe.Output();
+  EXPECT_LT(LineIndex(probe.Output(), "CONNECT 1"), LineIndex(probe.Output(), "STARTUP"));
+}
+
+}  // namespace

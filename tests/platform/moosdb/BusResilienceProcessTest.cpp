@@ -1,0 +1,183 @@
+// The real MOOSDB under trouble: blocked and non-reading clients, a server restart, bad bytes,
+// a name taken twice.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "BusTestSupport.h"
+#include "moos/MOOSTime.h"
+#include "moos/Wire.h"
+
+namespace {
+
+using bustest::Block;
+using bustest::kPatience;
+using bustest::LinesStartingWith;
+using testsupport::ChildProcess;
+
+const bool g_isolated = (bustest::IsolateNetwork(), true);
+
+std::string LittleEndian32(uint32_t value) {
+  std::string bytes(4, '\0');
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  return bytes;
+}
+
+std::string Hello(const std::string& name) {
+  std::string frame;
+  MOOS::Wire::AppendHello(frame, name);
+  return frame;
+}
+
+class BusResilience : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_Port = testsupport::FreeTcpPort();
+    m_ServerLog = testsupport::WriteTempFile("", ".log");
+    ASSERT_TRUE(m_Server.Start(m_Port, m_ServerLog));
+    ASSERT_TRUE(m_Test.Start(m_Port, "tester"));
+    ASSERT_TRUE(m_Test.Subscribe({"ALIVE"}));
+  }
+
+  // The server still serves its other clients: a posting makes the round trip.
+  void ExpectServerServes() {
+    size_t before = m_Test.ReceivedOf("ALIVE").size();
+    ASSERT_TRUE(m_Test.PostText("ALIVE", "yes"));
+    EXPECT_TRUE(m_Test.WaitForCount("ALIVE", before + 1, kPatience));
+    EXPECT_TRUE(m_Server.Process().Running());
+  }
+
+  void StartProbe(ChildProcess& probe, const std::string& name, const std::string& blocks) {
+    ASSERT_TRUE(bustest::StartProbe(probe, m_Port, name, blocks));
+    ASSERT_TRUE(bustest::WaitForLine(probe, "STARTUP", kPatience)) << probe.Output();
+  }
+
+  int m_Port = 0;
+  std::string m_ServerLog;
+  bustest::Server m_Server;
+  bustest::Observer m_Test;
+};
+
+TEST_F(BusResilience, ABlockedProgramDoesNotDelayDeliveryToAnother) {
+  ChildProcess blocked, free_running;
+  StartProbe(blocked, "pBlocked", Block("pBlocked", {"subscribe = X", "block_on = HOLD"}));
+  StartProbe(free_running, "pFree", Block("pFree", {"subscribe = X"}));
+  ASSERT_TRUE(m_Test.PostNumber("HOLD", 3));
+  ASSERT_TRUE(bustest::WaitForLine(blocked, "BLOCK_BEGIN", kPatience));
+  ASSERT_TRUE(m_Test.PostText("X", "during"));
+  ASSERT_TRUE(bustest::WaitForLine(free_running, "MAIL X ", kPatience));
+  EXPECT_TRUE(LinesStartingWith(blocked.Output(), "BLOCK_END").empty())
+      << "pFree got X only after pBlocked's 3 s block";
+  // Nothing is lost for the blocked one: it gets X once the block is over.
+  ASSERT_TRUE(bustest::WaitForLine(blocked, "MAIL X ", kPatience));
+  std::string log = blocked.Output();
+  EXPECT_GT(bustest::LineIndex(log, "MAIL X "), bustest::LineIndex(log, "BLOCK_END"));
+}
+
+TEST_F(BusResilience, AClientThatStopsReadingIsCutOffAloneWhenItsQueueOverflows) {
+  bustest::RawConnection stalled;
+  ASSERT_TRUE(stalled.Open(m_Port));
+  std::string subscribe;
+  MOOS::Wire::AppendSubscribe(subscribe, "FLOOD");
+  ASSERT_TRUE(stalled.Send(Hello("stalled") + subscribe));
+  bustest::Observer poster;
+  ASSERT_TRUE(poster.Start(m_Port, "poster"));
+  ASSERT_TRUE(m_Test.Subscribe({"BESIDE"}));
+  // 96 MiB for a client that never reads (the server's bound is 64 MiB), 1 MiB at a time.
+  std::string megabyte(1 << 20, 'x');
+  for (int i = 0; i < 96; ++i) {
+    ASSERT_TRUE(poster.Client().Post(CMOOSMsg::Binary("FLOOD", megabyte, MOOSTime())));
+    ASSERT_TRUE(poster.PostNumber("BESIDE", i));
+    if (i % 8 == 7) {
+      ASSERT_TRUE(poster.Client().Flush(kPatience));
+    }
+  }
+  ASSERT_TRUE(m_Test.WaitForCount("BESIDE", 96, kPatience));
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] {
+        return m_Server.Process().Output().find("stalled is not reading") != std::string::npos;
+      },
+      kPatience))
+      << m_Server.Process().Output();
+  ExpectServerServes();
+  // Its connection is closed once the bytes already in flight are read.
+  EXPECT_TRUE(stalled.WaitClosed(kPatience));
+}
+
+TEST_F(BusResilience, EveryClientReconnectsAfterTheServerRestarts) {
+  ChildProcess a;
+  StartProbe(a, "pA", Block("pA", {"subscribe = X,MARK"}));
+  ASSERT_TRUE(bustest::WaitForLine(a, "CONNECT 1", kPatience));
+  m_Server.Kill();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return !m_Test.Client().IsConnected(); }, kPatience));
+  ASSERT_TRUE(m_Server.Start(m_Port, m_ServerLog));
+  ASSERT_TRUE(bustest::WaitForLine(a, "CONNECT 2", kPatience)) << a.Output();
+  ASSERT_TRUE(m_Test.Client().WaitForConnection(kPatience));
+  ASSERT_TRUE(m_Test.Client().Flush(kPatience));  // its subscriptions are back at the server
+  ASSERT_TRUE(m_Test.PostText("X", "after restart"));
+  ASSERT_TRUE(m_Test.PostText("MARK", "end"));
+  ASSERT_TRUE(bustest::WaitForLine(a, "MAIL MARK ", kPatience)) << a.Output();
+  auto got = LinesStartingWith(a.Output(), "MAIL X ");
+  ASSERT_EQ(got.size(), 1u) << a.Output();
+  EXPECT_NE(got[0].find("after restart"), std::string::npos);
+  ExpectServerServes();
+}
+
+TEST_F(BusResilience, BadBytesCloseOnlyThatConnection) {
+  std::string oversized_after_hello = Hello("rawBad") + LittleEndian32(0xFFFFFFFFu) + "M";
+  std::string bad_kind = LittleEndian32(1) + "Z";
+  std::string post_before_hello;
+  MOOS::Wire::AppendMessage(post_before_hello, MOOS::Wire::Kind::kPost, CMOOSMsg("A", 1.0, 1.0));
+  std::string truncated_body = Hello("rawShort") + LittleEndian32(3) + "S" + LittleEndian32(9);
+  std::string empty_frame = LittleEndian32(0);
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"garbage", "GET / HTTP/1.0\r\n\r\n"},
+      {"absurd length first", LittleEndian32(0x7FFFFFFFu) + "H"},
+      {"over the greeting bound", LittleEndian32(MOOS::Wire::kMaxGreetingBytes + 1) + "H"},
+      {"absurd length after hello", oversized_after_hello},
+      {"unknown kind", bad_kind},
+      {"post before hello", post_before_hello},
+      {"field longer than its frame", truncated_body},
+      {"empty frame", empty_frame},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bustest::RawConnection raw;
+    ASSERT_TRUE(raw.Open(m_Port));
+    ASSERT_TRUE(raw.Send(c.bytes));
+    EXPECT_TRUE(raw.WaitClosed(kPatience));
+    ExpectServerServes();
+  }
+  // A client that vanishes in the middle of a frame.
+  bustest::RawConnection vanishing;
+  ASSERT_TRUE(vanishing.Open(m_Port));
+  ASSERT_TRUE(vanishing.Send(Hello("rawVanish") + LittleEndian32(1000) + "P12345"));
+  vanishing.Close();
+  ExpectServerServes();
+}
+
+TEST_F(BusResilience, ASecondClientWithATakenNameIsRefusedClearly) {
+  bustest::RawConnection impostor;
+  ASSERT_TRUE(impostor.Open(m_Port));
+  ASSERT_TRUE(impostor.Send(Hello("tester")));
+  std::string reply;
+  ASSERT_TRUE(impostor.WaitClosed(kPatience, &reply));
+  EXPECT_NE(reply.find("a client named \"tester\" is already connected"), std::string::npos)
+      << reply;
+
+  ChildProcess first, second;
+  StartProbe(first, "pTwin", "");
+  ASSERT_TRUE(bustest::WaitForLine(first, "CONNECT 1", kPatience));
+  ASSERT_TRUE(bustest::StartProbe(second, m_Port, "pTwin", "", {"--moos_connect_timeout=1"}));
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] { return second.Output().find("is already connected") != std::string::npos; }, kPatience))
+      << second.Output();
+  EXPECT_TRUE(LinesStartingWith(second.Output(), "CONNECT").empty());
+  EXPECT_TRUE(first.Running());
+  ExpectServerServes();
+}
+
+}  // namespace
