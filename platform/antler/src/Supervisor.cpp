@@ -1,9 +1,6 @@
 #include "Supervisor.h"
 
-#include <arpa/inet.h>
 #include <errno.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -17,6 +14,7 @@
 
 #include "ProgramLocator.h"
 #include "Spawn.h"
+#include "moos/TcpSocket.h"
 
 namespace antler {
 
@@ -28,16 +26,14 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-bool PortAccepts(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+constexpr int kProbeTimeoutMs = 200;
+
+bool PortAccepts(const std::string& host, int port) {
+  std::string error;
+  const int fd = MOOS::Net::ConnectTcp(host, port, kProbeTimeoutMs, error);
   if (fd < 0) return false;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool accepted = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
   close(fd);
-  return accepted;
+  return true;
 }
 
 std::string DescribeEnd(int status) {
@@ -59,7 +55,10 @@ Supervisor::Supervisor(SupervisorOptions options)
 }
 
 int Supervisor::Run(const LaunchPlan& plan) {
-  // The signals are taken synchronously by sigtimedwait; blocked before the first fork.
+  // The signals are taken synchronously by sigtimedwait; blocked before the first fork. An
+  // inherited "ignore" would discard them (SIGCHLD: reap the children unseen), so those go back
+  // to the default; SIGHUP stays ignored under nohup.
+  for (int sig : {SIGINT, SIGTERM, SIGCHLD}) signal(sig, SIG_DFL);
   sigprocmask(SIG_BLOCK, &m_signals, nullptr);
   signal(SIGPIPE, SIG_IGN);  // a closed terminal pipe must not end the launcher
 
@@ -115,9 +114,10 @@ void Supervisor::WaitForServer(pid_t pid, const std::string& alias) {
     }
     return true;
   };
+  const std::string& host = m_options.server_host;
   const int port = m_options.server_port;
   const bool ready =
-      WaitUntil([&] { return server_gone() || PortAccepts(port); }, kServerWaitSeconds, 0);
+      WaitUntil([&] { return server_gone() || PortAccepts(host, port); }, kServerWaitSeconds, 0);
   if (m_stop_count > 0 || server_gone()) return;
   if (ready) {
     Say(alias + " accepts connections on port " + std::to_string(port));

@@ -21,9 +21,10 @@ constexpr double kGraceSeconds = 3.0;
 constexpr double kServerWaitSeconds = 15.0;
 
 struct SupervisorOptions {
-  std::string mission;              // passed to every program as given
-  std::string output_folder = ".";  // where each program's output file goes
-  int server_port = 9000;           // the port the server opens on 127.0.0.1
+  std::string mission;                    // passed to every program as given
+  std::string output_folder = ".";        // where each program's output file goes
+  std::string server_host = "localhost";  // where the server listens
+  int server_port = 9000;
 };
 
 class Supervisor {

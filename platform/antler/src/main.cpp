@@ -14,19 +14,13 @@
 #include "Supervisor.h"
 #include "mbutil/ReleaseInfo.h"
 #include "moos/ProcessConfigReader.h"
+#include "moos/ServerSettings.h"
 
 namespace {
 
 int Fail(const std::string& why) {
   std::fprintf(stderr, "pAntler: %s\n", why.c_str());
   return 1;
-}
-
-bool ReadServerPort(const CProcessConfigReader& mission, int& port) {
-  int value = 9000;
-  if (mission.GetValue("ServerPort", value) && (value < 1 || value > 65535)) return false;
-  port = value;
-  return true;
 }
 
 }  // namespace
@@ -59,9 +53,11 @@ int main(int argc, char* argv[]) {
 
   antler::SupervisorOptions options;
   options.mission = line.mission;
-  if (!ReadServerPort(mission, options.server_port)) {
-    return Fail("ServerPort must be 1 to 65535");
-  }
+  MOOS::ServerSettings server;
+  std::string error;
+  if (!server.Read(mission, error)) return Fail(error);
+  options.server_host = server.host;
+  options.server_port = server.port;
   if (mkdir(line.output_folder.c_str(), 0755) != 0 && errno != EEXIST) {
     return Fail("cannot make " + line.output_folder + ": " + std::strerror(errno));
   }

@@ -94,12 +94,12 @@ class AntlerProcess : public testing::Test {
 };
 
 TEST_F(AntlerProcess, StartsTheProgramsTheyMeetAndSigtermStopsAll) {
-  StartLauncher("");
+  ASSERT_NO_FATAL_FAILURE(StartLauncher(""));
   const std::string start = launcher_.Output();
   // The server first, and the others only once it accepts connections, in file order.
-  ASSERT_EQ(started_[0].first, "MOOSDB");
-  EXPECT_EQ(started_[1].first, "tPing");
-  EXPECT_EQ(started_[2].first, "tEcho");
+  ASSERT_EQ(started_.at(0).first, "MOOSDB");
+  EXPECT_EQ(started_.at(1).first, "tPing");
+  EXPECT_EQ(started_.at(2).first, "tEcho");
   EXPECT_LT(start.find("accepts connections on port " + std::to_string(port_)),
             start.find("started tPing"));
   EXPECT_TRUE(Contains(start, "the programs' outputs go to " + folder_)) << start;
@@ -133,7 +133,7 @@ TEST_F(AntlerProcess, StartsTheProgramsTheyMeetAndSigtermStopsAll) {
 }
 
 TEST_F(AntlerProcess, AProgramThatRefusesSigtermIsKilled) {
-  StartLauncher("  ignore_sigterm = true\n  term_reporting = true\n");
+  ASSERT_NO_FATAL_FAILURE(StartLauncher("  ignore_sigterm = true\n  term_reporting = true\n"));
   ASSERT_TRUE(
       testsupport::WaitUntil([&] { return Contains(OutputOf("tEcho"), "pings heard"); }, kPatience))
       << OutputOf("tEcho");
@@ -144,16 +144,16 @@ TEST_F(AntlerProcess, AProgramThatRefusesSigtermIsKilled) {
   EXPECT_TRUE(testsupport::WaitUntil([&] { return AllGone(); }, kPatience));
   const std::string end = launcher_.Output();
   EXPECT_TRUE(
-      Contains(end, "tEcho (pid " + std::to_string(started_[2].second) + ") ended by signal 9"))
+      Contains(end, "tEcho (pid " + std::to_string(started_.at(2).second) + ") ended by signal 9"))
       << end;
   // The server is stopped last, still with SIGTERM.
-  EXPECT_TRUE(
-      Contains(end, "MOOSDB (pid " + std::to_string(started_[0].second) + ") ended by signal 15"))
+  EXPECT_TRUE(Contains(
+      end, "MOOSDB (pid " + std::to_string(started_.at(0).second) + ") ended by signal 15"))
       << end;
 }
 
 TEST_F(AntlerProcess, ProgramsDoNotOutliveAKilledLauncher) {
-  StartLauncher("");
+  ASSERT_NO_FATAL_FAILURE(StartLauncher(""));
   launcher_.Signal(SIGKILL);
   ASSERT_TRUE(launcher_.Wait(kPatience));
   EXPECT_TRUE(testsupport::WaitUntil([&] { return AllGone(); }, kPatience));
