@@ -1,0 +1,200 @@
+// pHullLink as a process, with the real MOOSDB and a fake board on 127.0.0.1:8001, in a network
+// namespace of its own so that the fixed board port never meets another test's.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "BoardFrames.h"
+#include "BusTestSupport.h"
+#include "FakeBoard.h"
+#include "JsonText.h"
+
+namespace {
+
+using bustest::kPatience;
+
+std::string g_isolationError;
+const bool g_isolated = testsupport::EnterOwnNetworkNamespace(&g_isolationError);
+
+constexpr uint16_t kBoardPort = 8001;
+const char* const kRecord = "uDevice_monitor_fb";
+const char* const kLostLine = "Board connection lost; reconnecting.";
+
+// CPU time (user + system) the process has used, in clock ticks.
+long cpuTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int index = 3; fields >> field; ++index) {
+    if (index == 14) utime = std::stol(field);
+    if (index == 15) {
+      stime = std::stol(field);
+      break;
+    }
+  }
+  return utime + stime;
+}
+
+class HullLinkProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!g_isolated) GTEST_SKIP() << "no network namespace: " << g_isolationError;
+    busPort = testsupport::FreeTcpPort();
+    ASSERT_TRUE(server.Start(busPort, testsupport::WriteTempFile("", ".log")));
+    ASSERT_TRUE(observer.Start(busPort, "tester"));
+    ASSERT_TRUE(observer.Subscribe({kRecord, "DB_CLIENTS"}));
+    folder = testsupport::MakeTempDir();
+  }
+
+  void TearDown() override {
+    hullLink.Stop();
+    if (!folder.empty()) std::filesystem::remove_all(folder);
+  }
+
+  std::string originPath() const { return folder + "/origin.json"; }
+
+  void startHullLink() {
+    const std::string mission = testsupport::WriteTempFile(bustest::Mission(
+        busPort, "llaOriginPath = " + originPath() +
+                     "\nLongOrigin = 121.5\nLatOrigin = 31.25\nAltOrigin = 0\n\n"
+                     "ProcessConfig = pHullLink\n{\n  AppTick = 10\n  CommsTick = 10\n}\n"));
+    ASSERT_TRUE(hullLink.Start(testsupport::BinPath("pHullLink"), {mission},
+                               testsupport::WriteTempFile("", ".log")));
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] {
+          for (const CMOOSMsg& list : observer.ReceivedOf("DB_CLIENTS"))
+            if (("," + list.GetString() + ",").find(",pHullLink,") != std::string::npos)
+              return true;
+          return false;
+        },
+        kPatience))
+        << hullLink.Output();
+  }
+
+  size_t records() { return observer.ReceivedOf(kRecord).size(); }
+
+  // Reads frames until one satisfies `match`; false on time-out.
+  template <typename Match>
+  bool waitForFrame(Match match) {
+    return testsupport::WaitUntil(
+        [&] {
+          board.pump(0.05);
+          const auto& bytes = board.received();
+          for (size_t at = 0; at + kCommandFrameSize <= bytes.size(); at += kCommandFrameSize)
+            if (match(&bytes[at])) return true;
+          return false;
+        },
+        kPatience);
+  }
+
+  void expectWholeValidFrames() {
+    const auto& bytes = board.received();
+    ASSERT_EQ(bytes.size() % kCommandFrameSize, 0u);
+    for (size_t at = 0; at < bytes.size(); at += kCommandFrameSize)
+      ASSERT_TRUE(boardframes::isValidCommandFrame(&bytes[at])) << "frame at " << at;
+  }
+
+  int busPort = 0;
+  bustest::Server server;
+  bustest::Observer observer;
+  testsupport::ChildProcess hullLink;
+  FakeBoard board;
+  std::string folder;
+};
+
+TEST_F(HullLinkProcess, CommandsBeforeTheConnectionWaitForItThenEveryStepAndCommandWrites) {
+  startHullLink();
+  ASSERT_TRUE(observer.PostNumber("uManual_enable_cmd", 1));
+  ASSERT_TRUE(observer.PostText("uManual_drive_cmd", R"({"Thrust": -30, "Heading": -90})"));
+  ASSERT_TRUE(observer.PostText("uMission_origin_cmd",
+                                R"({"lon": 121.5, "lat": 31.25, "alt": 0, "task": "T"})"));
+  // The origin file shows that the batch has been handled, still without a board.
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return !testsupport::ReadFile(originPath()).empty(); },
+                                     kPatience))
+      << hullLink.Output();
+
+  ASSERT_TRUE(board.listen(kBoardPort));
+  ASSERT_TRUE(board.accept(kPatience));
+  ASSERT_TRUE(board.waitForBytes(kCommandFrameSize, kPatience));
+  const std::vector<uint8_t> manual{0xA2, 0xEB, 0x10, 0x00, 0x15, 0x02, 0x9E,
+                                    0x8C, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                    0x00, 0x00, 0x00, 0x00, 0x31, 0x2A, 0xEE};
+  EXPECT_EQ(
+      std::vector<uint8_t>(board.received().begin(), board.received().begin() + kCommandFrameSize),
+      manual)
+      << "the first frame on the connection carries the commands taken before it";
+
+  ASSERT_TRUE(observer.PostNumber("uManual_enable_cmd", 0));
+  ASSERT_TRUE(observer.PostText("uMotion_control_cmd",
+                                R"({"thrust": 100, "rudder": 30, "elevator": -30, "mode": 2})"));
+  ASSERT_TRUE(waitForFrame([](const uint8_t* f) {
+    return f[5] == 0xFF && f[6] == 0x64 && f[11] == 0x1E && f[12] == 0x1E && f[13] == 0x9E &&
+           f[14] == 0x9E;
+  }));
+  // With no further command the steps go on repeating the last one.
+  const size_t before = board.received().size();
+  ASSERT_TRUE(board.waitForBytes(before + 3 * kCommandFrameSize, kPatience));
+
+  hullLink.Stop();
+  board.waitForPeerClose(kPatience);
+  expectWholeValidFrames();
+}
+
+TEST_F(HullLinkProcess, OneRecordPerReadWhateverItsLength) {
+  ASSERT_TRUE(board.listen(kBoardPort));
+  startHullLink();
+  ASSERT_TRUE(board.accept(kPatience));
+  std::vector<uint8_t> frame(kTelemetryFrameSize);
+  boardframes::writeTelemetryFrame(AUVEmbedded(), frame.data());
+  std::vector<uint8_t> two = frame;
+  two.insert(two.end(), frame.begin(), frame.end());
+  const std::vector<std::vector<uint8_t>> blocks{
+      frame, two, std::vector<uint8_t>(frame.begin(), frame.begin() + 10)};
+  size_t expected = 0;
+  for (const auto& block : blocks) {
+    ASSERT_TRUE(board.send(block));
+    ++expected;
+    ASSERT_TRUE(observer.WaitForCount(kRecord, expected, kPatience)) << hullLink.Output();
+    board.pump(0);
+  }
+  EXPECT_FALSE(testsupport::WaitUntil([&] { return records() > expected; }, 0.5));
+  Json::Value record;
+  ASSERT_TRUE(hulllink::parseJsonObject(observer.ReceivedOf(kRecord).back().GetString(), record));
+  EXPECT_EQ(record.size(), 32u);
+  EXPECT_EQ(record["referenceLon"].asDouble(), 121.5);
+  EXPECT_EQ(observer.ReceivedOf(kRecord).back().GetSource(), "pHullLink");
+}
+
+TEST_F(HullLinkProcess, BoardClosingCausesNoSpinAndTheLinkReconnects) {
+  ASSERT_TRUE(board.listen(kBoardPort));
+  startHullLink();
+  ASSERT_TRUE(board.accept(kPatience));
+  ASSERT_TRUE(board.waitForBytes(kCommandFrameSize, kPatience));
+
+  board.closeConnection();
+  board.stopListening();
+  ASSERT_TRUE(bustest::WaitForLine(hullLink, kLostLine, kPatience)) << hullLink.Output();
+  // While the board is away the reader has ended and the steps retry quietly: the process
+  // stays near idle. A spinning reader would use a whole core over this window.
+  const long ticksBefore = cpuTicks(hullLink.Pid());
+  testsupport::WaitUntil([] { return false; }, 2.0);
+  const long used = cpuTicks(hullLink.Pid()) - ticksBefore;
+  EXPECT_LT(used, sysconf(_SC_CLK_TCK)) << "CPU ticks used in 2 s: " << used;
+
+  ASSERT_TRUE(board.listen(kBoardPort));
+  ASSERT_TRUE(board.accept(kPatience)) << hullLink.Output();
+  board.clearReceived();
+  ASSERT_TRUE(board.waitForBytes(kCommandFrameSize, kPatience));
+  const size_t before = records();
+  ASSERT_TRUE(board.send({1, 2, 3}));
+  EXPECT_TRUE(observer.WaitForCount(kRecord, before + 1, kPatience));
+  EXPECT_EQ(bustest::LinesStartingWith(hullLink.Output(), kLostLine).size(), 1u)
+      << hullLink.Output();
+}
+
+}  // namespace
