@@ -1,7 +1,7 @@
 #include "moos/MOOSThread.h"
 
 CMOOSThread::~CMOOSThread() {
-  Stop();
+  if (!Stop() && m_Thread.joinable()) m_Thread.detach();  // destroyed by its own thread
 }
 
 bool CMOOSThread::Initialise(Function function, void* param) {
@@ -23,15 +23,19 @@ bool CMOOSThread::Start() {
 }
 
 bool CMOOSThread::Stop() {
-  std::lock_guard<std::mutex> guard(m_Lock);
   m_bQuitRequested = true;
+  // The thread itself only requests: it cannot join itself, and waiting for m_Lock here could
+  // deadlock with another thread that holds it while joining this one.
+  if (m_ThreadId.load() == std::this_thread::get_id()) return false;
+  std::lock_guard<std::mutex> guard(m_Lock);
   if (!m_Thread.joinable()) return true;
-  if (m_Thread.get_id() == std::this_thread::get_id()) return false;  // cannot join itself
   m_Thread.join();
   return true;
 }
 
 void CMOOSThread::Body() {
+  m_ThreadId = std::this_thread::get_id();
   m_pFunction(m_pParam);
+  m_ThreadId = std::thread::id();
   m_bRunning = false;
 }

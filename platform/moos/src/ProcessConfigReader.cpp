@@ -1,10 +1,13 @@
 #include "moos/ProcessConfigReader.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -69,11 +72,13 @@ bool CProcessConfigReader::SetFile(const std::string& path) {
   m_sFileName = path;
   m_Lines.clear();
   if (path.empty()) return true;
-  std::ifstream file(path);
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) return false;
+  std::ifstream file(path, std::ios::binary);
   if (!file) return false;
-  std::stringstream content;
-  content << file.rdbuf();
-  SetText(content.str());
+  std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (file.bad()) return false;
+  SetText(content);
   m_sFileName = path;
   return true;
 }

@@ -31,7 +31,8 @@ class CMOOSThread {
   Function m_pFunction = nullptr;
   void* m_pParam = nullptr;
   std::thread m_Thread;
-  std::mutex m_Lock;  // serialises Start and Stop
+  std::mutex m_Lock;                          // serialises Start and Stop
+  std::atomic<std::thread::id> m_ThreadId{};  // of the running thread, for self-calls
   std::atomic<bool> m_bRunning{false};
   std::atomic<bool> m_bQuitRequested{false};
 };

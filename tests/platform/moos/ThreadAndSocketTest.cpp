@@ -1,0 +1,92 @@
+// CMOOSThread and XPCUdpSocket, the board emulator's platform pieces.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "ProcessSupport.h"
+#include "moos/MOOSThread.h"
+#include "moos/XPCUdpSocket.h"
+
+namespace {
+
+struct Worker {
+  CMOOSThread thread;
+  std::atomic<int> loops{0};
+  bool stop_itself = false;
+
+  static bool Loop(void* param) {
+    auto* self = static_cast<Worker*>(param);
+    while (!self->thread.IsQuitRequested()) {
+      ++self->loops;
+      if (self->stop_itself) self->thread.Stop();  // only requests: no deadlock, no join
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+};
+
+TEST(MOOSThreadTest, StartsStopsAndRestarts) {
+  Worker worker;
+  EXPECT_FALSE(worker.thread.Start());  // not initialised
+  ASSERT_TRUE(worker.thread.Initialise(&Worker::Loop, &worker));
+  ASSERT_TRUE(worker.thread.Start());
+  EXPECT_FALSE(worker.thread.Start());  // running already
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return worker.loops > 3; }, 20));
+  EXPECT_TRUE(worker.thread.IsThreadRunning());
+  EXPECT_TRUE(worker.thread.Stop());
+  EXPECT_FALSE(worker.thread.IsThreadRunning());
+  EXPECT_TRUE(worker.thread.IsQuitRequested());
+
+  int before = worker.loops;
+  ASSERT_TRUE(worker.thread.Start());  // a new run after the first has ended
+  EXPECT_FALSE(worker.thread.IsQuitRequested());
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return worker.loops > before; }, 20));
+  worker.thread.RequestQuit();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return !worker.thread.IsThreadRunning(); }, 20));
+}
+
+TEST(MOOSThreadTest, StopFromTheThreadItselfOnlyRequests) {
+  Worker worker;
+  worker.stop_itself = true;
+  ASSERT_TRUE(worker.thread.Initialise(&Worker::Loop, &worker));
+  ASSERT_TRUE(worker.thread.Start());
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return !worker.thread.IsThreadRunning(); }, 20));
+  EXPECT_TRUE(worker.thread.Stop());  // joins the finished thread
+}
+
+TEST(XPCUdpSocketTest, SendsAndReceivesOnLoopback) {
+  int port = testsupport::FreeTcpPort();  // UDP of the same number is free in practice
+  XPCUdpSocket receiver(port);
+  receiver.vBindSocket();
+  XPCUdpSocket sender(0);
+  sender.vSetBroadcast(true);
+  char buffer[64] = {0};
+  EXPECT_EQ(receiver.iRecieveMessage(buffer, sizeof(buffer), 0.05), 0);  // nothing yet
+  const char datagram[] = "\x01\x02state";
+  EXPECT_EQ(sender.iSendMessageTo(datagram, 7, port, "localhost"), 7);
+  EXPECT_EQ(receiver.iRecieveMessage(buffer, sizeof(buffer), 20.0), 7);
+  EXPECT_EQ(std::memcmp(buffer, datagram, 7), 0);
+  EXPECT_EQ(receiver.sGetSenderHost(), "127.0.0.1");
+  EXPECT_EQ(sender.iSendMessageTo("x", 1, port, "127.0.0.1"), 1);
+  EXPECT_EQ(receiver.iRecieveMessage(buffer, sizeof(buffer)), 1);
+}
+
+TEST(XPCUdpSocketTest, FailuresThrowWithTheReason) {
+  EXPECT_THROW(XPCUdpSocket(70000), XPCException);
+  XPCUdpSocket socket(0);
+  try {
+    socket.iSendMessageTo("x", 1, 9, "no-such-host.invalid");
+    FAIL() << "no exception";
+  } catch (const XPCException& error) {
+    EXPECT_NE(std::string(error.sGetException()).find("no-such-host.invalid"), std::string::npos);
+  }
+  int port = testsupport::FreeTcpPort();
+  XPCUdpSocket first(port), second(port);
+  first.vBindSocket();
+  EXPECT_THROW(second.vBindSocket(), XPCException);
+}
+
+}  // namespace
