@@ -1,0 +1,184 @@
+#include "dune/IMC/Parser.h"
+
+#include <algorithm>
+
+#include "Frame.h"
+#include "dune/IMC/CRC16.h"
+
+namespace DUNE {
+namespace IMC {
+namespace {
+
+// Bytes appended per round of scanning, so a large block never swells the kept bytes.
+constexpr size_t c_feed_chunk = 4096;
+// Dropped bytes at the front are removed once they are this many (or half the kept bytes).
+constexpr size_t c_compact_at = 4096;
+
+}  // namespace
+
+Parser::Parser(const Parser& other)
+    : m_bytes(other.m_bytes),
+      m_running_crc(other.m_running_crc),
+      m_base(other.m_base),
+      m_scan(other.m_scan),
+      m_accounted(other.m_accounted),
+      m_waiting(other.m_waiting),
+      m_first_waiting_end(other.m_first_waiting_end),
+      m_unknown(other.m_unknown),
+      m_invalid(other.m_invalid),
+      m_bad_checksum(other.m_bad_checksum),
+      m_skipped(other.m_skipped) {
+  for (const auto& message : other.m_ready) m_ready.emplace_back(message->clone());
+}
+
+Parser& Parser::operator=(const Parser& other) {
+  if (this != &other) *this = Parser(other);
+  return *this;
+}
+
+Message* Parser::parse(uint8_t byte) {
+  feed(&byte, 1);
+  if (m_ready.empty()) return nullptr;
+  Message* message = m_ready.front().release();
+  m_ready.pop_front();
+  return message;
+}
+
+void Parser::parse(const uint8_t* data, size_t length,
+                   std::vector<std::unique_ptr<Message>>& messages) {
+  if (data != nullptr) feed(data, length);
+  for (auto& message : m_ready) messages.push_back(std::move(message));
+  m_ready.clear();
+}
+
+void Parser::feed(const uint8_t* data, size_t length) {
+  while (length > 0) {
+    const size_t chunk = std::min(length, c_feed_chunk);
+    m_bytes.insert(m_bytes.end(), data, data + chunk);
+    const size_t known = m_running_crc.size();
+    m_running_crc.resize(known + chunk);
+    computeCrc16Prefixes(data, chunk, m_running_crc[known - 1], &m_running_crc[known]);
+    data += chunk;
+    length -= chunk;
+    while (resolveWaiting() || scan()) {
+    }
+    dropUnreachable();
+  }
+}
+
+// From the running CRC, without walking the packet's bytes: false syncs with long announced
+// sizes overlap, and checking each byte by byte would cost the square of the stream.
+bool Parser::checksumOk(const Candidate& candidate) const {
+  const uint64_t covered_end = candidate.end - Packet::c_footer_size;
+  const uint16_t crc =
+      crc16Between(runningCrcBefore(candidate.start), runningCrcBefore(covered_end),
+                   size_t(covered_end - candidate.start));
+  const uint8_t* start = at(candidate.start);
+  return crc == Frame::readU16(at(covered_end), Frame::syncOrder(start));
+}
+
+// Checks the waiting candidates that have now arrived, earliest first, and takes the first
+// valid one; those with a bad checksum are dropped.
+bool Parser::resolveWaiting() {
+  const uint64_t end = streamEnd();
+  if (m_first_waiting_end > end) return false;
+  bool found = false;
+  Candidate winner{0, 0};
+  size_t kept = 0;
+  for (const Candidate& candidate : m_waiting) {
+    if (!found && candidate.end <= end) {
+      if (checksumOk(candidate)) {
+        found = true;
+        winner = candidate;
+      } else {
+        ++m_bad_checksum;
+      }
+      continue;
+    }
+    m_waiting[kept++] = candidate;
+  }
+  m_waiting.resize(kept);
+  noteWaitingChanged();
+  if (found) take(winner);
+  return found;
+}
+
+// Examines the positions not yet looked at; takes the first complete valid packet, or leaves
+// incomplete candidates waiting.
+bool Parser::scan() {
+  const uint64_t end = streamEnd();
+  while (m_scan + 1 < end) {
+    const uint8_t* start = at(m_scan);
+    const Frame::Order order = Frame::syncOrder(start);
+    if (order == Frame::Order::None) {
+      ++m_scan;
+      continue;
+    }
+    if (m_scan + Frame::c_size_known > end) return false;
+    const Candidate candidate{m_scan, m_scan + Frame::announcedSize(start, order)};
+    if (candidate.end <= end) {
+      if (checksumOk(candidate)) {
+        take(candidate);
+        return true;
+      }
+      ++m_bad_checksum;
+      ++m_scan;
+      continue;
+    }
+    if (m_waiting.size() >= c_max_waiting) return false;
+    m_waiting.push_back(candidate);
+    noteWaitingChanged();
+    ++m_scan;
+  }
+  return false;
+}
+
+// Decodes a framed packet; the bytes before it were garbage, and candidates that start before
+// its end are gone.
+void Parser::take(const Candidate& candidate) {
+  if (candidate.start > m_accounted) m_skipped += candidate.start - m_accounted;
+  m_accounted = candidate.end;
+  DecodeResult result =
+      Frame::decode(at(candidate.start), size_t(candidate.end - candidate.start), false);
+  if (result.message)
+    m_ready.push_back(std::move(result.message));
+  else if (result.error == DecodeError::UnknownId)
+    ++m_unknown;
+  else
+    ++m_invalid;
+  m_waiting.erase(std::remove_if(m_waiting.begin(), m_waiting.end(),
+                                 [&](const Candidate& c) { return c.start < candidate.end; }),
+                  m_waiting.end());
+  noteWaitingChanged();
+  m_scan = std::max(m_scan, candidate.end);
+}
+
+// Bytes before the first waiting candidate and the scan position can start no packet: count
+// them skipped and release them.
+void Parser::dropUnreachable() {
+  uint64_t live = m_scan;
+  if (!m_waiting.empty()) live = std::min(live, m_waiting.front().start);
+  if (live > m_accounted) {
+    m_skipped += live - m_accounted;
+    m_accounted = live;
+  }
+  const size_t dead = size_t(live - m_base);
+  if (dead == 0) return;
+  if (dead == m_bytes.size() || dead >= c_compact_at || dead * 2 >= m_bytes.size()) {
+    m_bytes.erase(m_bytes.begin(), m_bytes.begin() + static_cast<std::ptrdiff_t>(dead));
+    m_running_crc.erase(m_running_crc.begin(),
+                        m_running_crc.begin() + static_cast<std::ptrdiff_t>(dead));
+  } else {
+    return;
+  }
+  m_base = live;
+}
+
+void Parser::noteWaitingChanged() {
+  m_first_waiting_end = UINT64_MAX;
+  for (const Candidate& candidate : m_waiting)
+    m_first_waiting_end = std::min(m_first_waiting_end, candidate.end);
+}
+
+}  // namespace IMC
+}  // namespace DUNE
