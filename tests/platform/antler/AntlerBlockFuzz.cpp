@@ -13,7 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (begin <= text.size()) {
     size_t end = text.find('\n', begin);
     if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(begin, end - begin));
+    // Most lines become Run lines, so that random input reaches the name checks.
+    const std::string line = text.substr(begin, end - begin);
+    lines.push_back(line.empty() || line[0] % 4 != 0 ? "Run = " + line : line);
     begin = end + 1;
   }
   const antler::LaunchPlan plan = antler::ReadAntlerBlock(lines);

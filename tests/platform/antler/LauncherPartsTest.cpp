@@ -1,14 +1,17 @@
-// The launcher's command line and program search.
+// The launcher's command line, program search and child start.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "CommandLine.h"
 #include "ProgramLocator.h"
+#include "Spawn.h"
 
 namespace {
 
@@ -79,6 +82,50 @@ TEST_F(ProgramSearch, SkipsWhatCannotRun) {
   EXPECT_EQ(antler::FindProgram("pMissing", own_, first_ + ":" + second_), "");
   EXPECT_EQ(antler::FindProgram("second/pA", root_, ""), "");  // only bare names
   EXPECT_EQ(antler::FindProgram("", own_, first_), "");
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int RunToEnd(const antler::SpawnResult& result) {
+  int status = -1;
+  if (result.pid > 0) waitpid(result.pid, &status, 0);
+  return status;
+}
+
+TEST_F(ProgramSearch, SpawnedProgramWritesToItsFileUnderItsBareName) {
+  const std::string output = root_ + "/out.log";
+  const antler::SpawnResult first = antler::SpawnProgram(
+      "/bin/sh", {"pShown", "-c", "echo $0; echo err >&2; read x || echo eof"}, output, true);
+  ASSERT_GT(first.pid, 0) << first.error;
+  EXPECT_EQ(RunToEnd(first), 0);  // standard input is /dev/null: read ends at once
+  EXPECT_EQ(ReadAll(output), "pShown\nerr\neof\n");
+
+  EXPECT_EQ(RunToEnd(antler::SpawnProgram("/bin/sh", {"sh", "-c", "echo more"}, output, false)), 0);
+  EXPECT_EQ(ReadAll(output), "pShown\nerr\neof\nmore\n");
+  EXPECT_EQ(RunToEnd(antler::SpawnProgram("/bin/sh", {"sh", "-c", "echo new"}, output, true)), 0);
+  EXPECT_EQ(ReadAll(output), "new\n");
+}
+
+TEST_F(ProgramSearch, AFailedExecIsReportedNotStarted) {
+  const std::string garbage = own_ + "/pGarbage";
+  std::ofstream(garbage) << "\x7f\x01not a program";
+  chmod(garbage.c_str(), 0755);
+  const antler::SpawnResult result =
+      antler::SpawnProgram(garbage, {"pGarbage"}, root_ + "/g.log", true);
+  EXPECT_EQ(result.pid, -1);
+  EXPECT_NE(result.error.find("pGarbage"), std::string::npos) << result.error;
+
+  const antler::SpawnResult no_folder =
+      antler::SpawnProgram("/bin/sh", {"sh"}, root_ + "/missing/x.log", true);
+  EXPECT_EQ(no_folder.pid, -1);
+  EXPECT_FALSE(no_folder.error.empty());
 }
 
 }  // namespace
