@@ -273,6 +273,7 @@ bool HullLink::ensureConnected() {
     frameWriter.reset();
     connectionLost = false;
     readerStopping = false;
+    if (readerThread.joinable()) readerThread.join();  // one reader at a time
     try {
       readerThread = std::thread(&HullLink::tcpProcessThread, this);
     } catch (const std::system_error&) {

@@ -32,6 +32,27 @@ struct Target {
   std::unique_ptr<MOOS::AppHarness> harness;
 };
 
+// Builds a JSON object from the bytes, two per member (name, value), so that random input also
+// reaches the member type checks and the range checks behind the parser.
+std::string objectText(const uint8_t* data, size_t size) {
+  static const char* const kNames[] = {"Thrust", "Heading", "thrust", "rudder", "elevator",
+                                       "lon",    "lat",     "alt",    "task",   "mode"};
+  static const char* const kValues[] = {
+      "-30",  "100",   "101",  "-101",      "1e20",        "-1e300",     "0.5",      "-0.00001",
+      "180",  "-180",  "200",  "91",        "-181",        "90",         "\"x\"",    "true",
+      "null", "[]",    "{}",   "[1]",       "-2147483649", "2147483647", "45",       "-45",
+      "0",    "-0.05", "1e39", "359.99999", "\"T\"",       "-90.000001", "180.0001", "2.5"};
+  constexpr size_t kNameCount = sizeof kNames / sizeof kNames[0];
+  constexpr size_t kValueCount = sizeof kValues / sizeof kValues[0];
+  std::string text = "{";
+  for (size_t i = 0; i + 1 < size; i += 2) {
+    if (i > 0) text += ", ";
+    text += std::string("\"") + kNames[data[i] % kNameCount] +
+            "\": " + kValues[data[i + 1] % kValueCount];
+  }
+  return text + "}";
+}
+
 bool withinSignMagnitude(uint8_t byte, int limit) {
   return (byte & 0x7F) <= limit;
 }
@@ -44,7 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const char* const kVariables[] = {"uManual_drive_cmd", "uMotion_control_cmd",
                                            "uMission_origin_cmd", "uManual_drive_cmd"};
   const uint8_t selector = data[0];
-  const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+  const std::string text = (selector & 0x20)
+                               ? objectText(data + 1, size - 1)
+                               : std::string(reinterpret_cast<const char*>(data + 1), size - 1);
   MOOSMSG_LIST batch;
   if (selector & 0x10) batch.push_back(MOOS::AppHarness::Num("uManual_enable_cmd", selector & 1));
   batch.push_back(MOOS::AppHarness::Str(kVariables[selector & 3], text));
