@@ -76,8 +76,10 @@ bool AppCastingMOOSApp::reportDue(double now) const {
 bool AppCastingMOOSApp::PostReport(const std::string& directive) {
   const double now = MOOSTime();
   if (!reportDue(now)) return false;
+  // A fresh stream for each report: no text, no error state, the default number format.
   m_msgs.str("");
   m_msgs.clear();
+  m_msgs.copyfmt(std::stringstream());
   buildReport();
   m_last_report = composeReport();
   m_last_report_time = now;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iomanip>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,28 @@ TEST(ReportText, HeaderBodyWarningsAndEvents) {
   const std::string second = harness.PostingsOf("APPCAST").back().GetString();
   EXPECT_TRUE(contains(second, "body 2\n")) << second;
   EXPECT_FALSE(contains(second, "body 1")) << second;  // the text stream is cleared
+}
+
+// A report that switches the stream's number format must not change the next report's.
+class FormatSwitchingApp : public AppCastTestApp {
+ public:
+  bool buildReport() override {
+    if (++built_ == 1) m_msgs << std::fixed << std::setprecision(1) << std::setfill('*');
+    m_msgs << std::setw(5) << 2.5 << "\n";
+    return true;
+  }
+};
+
+TEST(ReportText, EachReportStartsWithTheDefaultNumberFormat) {
+  MOOS::FakeClock clock(1000);
+  FormatSwitchingApp app;
+  MOOS::AppHarness harness(app, "pTest");
+  harness.StartUp();
+  harness.Step();
+  EXPECT_TRUE(contains(app.getLastReport(), "**2.5\n")) << app.getLastReport();
+  clock.Advance(0.4);
+  harness.Step();
+  EXPECT_TRUE(contains(app.getLastReport(), "\n  2.5\n")) << app.getLastReport();
 }
 
 TEST(ReportText, PrintedOnlyWhenTheBlockAsks) {

@@ -97,7 +97,8 @@ class AppCastingMOOSApp : public CMOOSApp {
   double m_curr_time = 0;   // step time: MOOSTime() taken by the base OnNewMail and Iterate
   double m_start_time = 0;  // MOOSTime() taken by the base OnStartUp
   unsigned m_iteration = 0;
-  std::stringstream m_msgs;  // report body, cleared before each buildReport
+  // Report body; emptied, with the default number format, before each buildReport.
+  std::stringstream m_msgs;
 
  private:
   void readReportConfig();
