@@ -41,6 +41,7 @@ struct DbServer::Client {
 
 DbServer::DbServer(Options options) : m_Options(std::move(options)) {
   m_WakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  m_NextClientList = Clock::now() + ClientListInterval();
 }
 
 DbServer::~DbServer() {
@@ -73,61 +74,74 @@ int DbServer::PollTimeoutMs(Clock::time_point now) const {
   return std::clamp(static_cast<int>(until.count()) + 1, 0, 1000);
 }
 
-void DbServer::Serve() {
-  auto interval = std::chrono::duration_cast<Clock::duration>(
+DbServer::Clock::duration DbServer::ClientListInterval() const {
+  return std::chrono::duration_cast<Clock::duration>(
       std::chrono::duration<double>(m_Options.clients_interval));
-  m_NextClientList = Clock::now() + interval;
-  std::vector<pollfd> entries;
-  while (!m_Stop) {
-    auto now = Clock::now();
-    bool listening = now >= m_ListenPausedUntil;
-    entries.clear();
-    entries.push_back({m_WakeFd, POLLIN, 0});
-    entries.push_back({listening ? m_ListenFd : -1, POLLIN, 0});
-    size_t polled = m_Clients.size();
-    for (auto& client : m_Clients) {
-      short events = client->closing ? 0 : POLLIN;
-      if (client->Waiting() > 0) events |= POLLOUT;
-      entries.push_back({client->fd, events, 0});
-    }
-    int ready = poll(entries.data(), entries.size(), PollTimeoutMs(now));
-    if (ready < 0 && errno != EINTR) {
-      MOOSFail("MOOSDB: poll: %s", std::strerror(errno));
-      return;
-    }
-    if (entries[0].revents & POLLIN) {
-      uint64_t count = 0;
-      ssize_t ignored = read(m_WakeFd, &count, sizeof(count));
-      (void)ignored;
-    }
-    if (entries[1].revents & POLLIN) AcceptAll();
-    for (size_t i = 0; i < polled; ++i) {
-      Client& client = *m_Clients[i];
-      short revents = entries[i + 2].revents;
-      if (client.dead) continue;
-      if (client.closing && (revents & (POLLHUP | POLLERR))) {
-        Disconnect(client, "");
-      } else if (revents & (POLLIN | POLLHUP | POLLERR)) {
-        ReadFrom(client);
-      }
-    }
-    now = Clock::now();
-    auto greeting = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(m_Options.greeting_timeout));
-    for (auto& client : m_Clients) {
-      if (!client->dead && !client->welcomed && !client->closing &&
-          now - client->connected_at > greeting)
-        Disconnect(*client, "no greeting in time");
-    }
-    if (now >= m_NextClientList) {
-      PublishClientList();
-      m_NextClientList += interval;
-      if (m_NextClientList <= now) m_NextClientList = now + interval;
-    }
-    for (auto& client : m_Clients)
-      if (!client->dead && client->Waiting() > 0) WriteTo(*client);
-    Reap();
+}
+
+void DbServer::Serve() {
+  while (!m_Stop) ServeOnce(1000);
+}
+
+void DbServer::ServeOnce(int max_wait_ms) {
+  auto now = Clock::now();
+  bool listening = m_ListenFd >= 0 && now >= m_ListenPausedUntil;
+  std::vector<pollfd>& entries = m_PollEntries;
+  entries.clear();
+  entries.push_back({m_WakeFd, POLLIN, 0});
+  entries.push_back({listening ? m_ListenFd : -1, POLLIN, 0});
+  size_t polled = m_Clients.size();
+  for (auto& client : m_Clients) {
+    short events = client->closing ? 0 : POLLIN;
+    if (client->Waiting() > 0) events |= POLLOUT;
+    entries.push_back({client->fd, events, 0});
   }
+  int timeout = std::min(PollTimeoutMs(now), std::max(0, max_wait_ms));
+  int ready = poll(entries.data(), entries.size(), timeout);
+  if (ready < 0 && errno != EINTR) {
+    MOOSFail("MOOSDB: poll: %s", std::strerror(errno));
+    return;
+  }
+  if (entries[0].revents & POLLIN) {
+    uint64_t count = 0;
+    ssize_t ignored = read(m_WakeFd, &count, sizeof(count));
+    (void)ignored;
+  }
+  if (entries[1].revents & POLLIN) AcceptAll();
+  for (size_t i = 0; i < polled; ++i) {
+    Client& client = *m_Clients[i];
+    short revents = entries[i + 2].revents;
+    if (client.dead) continue;
+    if (client.closing && (revents & (POLLHUP | POLLERR))) {
+      Disconnect(client, "");
+    } else if (revents & (POLLIN | POLLHUP | POLLERR)) {
+      ReadFrom(client);
+    }
+  }
+  now = Clock::now();
+  auto greeting = std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(m_Options.greeting_timeout));
+  for (auto& client : m_Clients) {
+    if (!client->dead && !client->welcomed && !client->closing &&
+        now - client->connected_at > greeting)
+      Disconnect(*client, "no greeting in time");
+  }
+  if (now >= m_NextClientList) {
+    PublishClientList();
+    m_NextClientList += ClientListInterval();
+    if (m_NextClientList <= now) m_NextClientList = now + ClientListInterval();
+  }
+  for (auto& client : m_Clients)
+    if (!client->dead && client->Waiting() > 0) WriteTo(*client);
+  Reap();
+}
+
+void DbServer::Adopt(int fd) {
+  Net::SetNonBlocking(fd);
+  auto client = std::make_unique<Client>();
+  client->fd = fd;
+  client->connected_at = Clock::now();
+  m_Clients.push_back(std::move(client));
 }
 
 void DbServer::AcceptAll() {
@@ -149,10 +163,7 @@ void DbServer::AcceptAll() {
     }
     m_ReportedFull = false;
     Net::SetNoDelay(fd);
-    auto client = std::make_unique<Client>();
-    client->fd = fd;
-    client->connected_at = Clock::now();
-    m_Clients.push_back(std::move(client));
+    Adopt(fd);
   }
 }
 

@@ -4,6 +4,8 @@
 // a second. One thread, non-blocking sockets, a bounded output queue per client.
 #pragma once
 
+#include <poll.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -38,6 +40,10 @@ class DbServer {
   int Port() const { return m_Port; }
   // Serves until Stop is called.
   void Serve();
+  // One round: waits at most `max_wait_ms` for something to do, then does it.
+  void ServeOnce(int max_wait_ms);
+  // Takes an already connected socket as a new client (tests feed it bytes this way).
+  void Adopt(int fd);
   // Thread-safe; Serve returns soon after.
   void Stop();
 
@@ -56,6 +62,7 @@ class DbServer {
   void PublishClientList();
   void Reap();
   int PollTimeoutMs(Clock::time_point now) const;
+  Clock::duration ClientListInterval() const;
 
   Options m_Options;
   int m_ListenFd = -1;
@@ -68,6 +75,7 @@ class DbServer {
   Clock::time_point m_NextClientList;
   Clock::time_point m_ListenPausedUntil;
   bool m_ReportedFull = false;
+  std::vector<pollfd> m_PollEntries;
 };
 
 }  // namespace MOOS
