@@ -251,7 +251,7 @@ bool DbServer::HandleHello(Client& client, const std::string& name, uint32_t ver
   m_ByName[name] = &client;
   Wire::AppendWelcome(reply);
   Queue(client, reply);
-  MOOSTrace("MOOSDB: + %s\n", name.c_str());
+  if (m_Options.log_clients) MOOSTrace("MOOSDB: + %s\n", name.c_str());
   return true;
 }
 
@@ -332,8 +332,9 @@ void DbServer::Reap() {
     }
     if (client.welcomed) {
       m_ByName.erase(client.name);
-      MOOSTrace("MOOSDB: - %s%s%s\n", client.name.c_str(), client.dead_reason.empty() ? "" : ": ",
-                client.dead_reason.c_str());
+      if (m_Options.log_clients)
+        MOOSTrace("MOOSDB: - %s%s%s\n", client.name.c_str(), client.dead_reason.empty() ? "" : ": ",
+                  client.dead_reason.c_str());
     } else if (!client.dead_reason.empty() && client.dead_reason != "closed by the client") {
       MOOSTrace("MOOSDB: closed %s: %s\n", client.Label().c_str(), client.dead_reason.c_str());
     }

@@ -28,6 +28,7 @@ class DbServer {
     double clients_interval = 1.0;        // seconds between DB_CLIENTS postings
     double greeting_timeout = 10.0;       // seconds a new connection has to introduce itself
     size_t max_clients = 4096;
+    bool log_clients = true;  // a line on standard output for every client that comes or goes
   };
 
   explicit DbServer(Options options);
