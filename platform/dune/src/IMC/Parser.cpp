@@ -23,7 +23,7 @@ Parser::Parser(const Parser& other)
       m_scan(other.m_scan),
       m_accounted(other.m_accounted),
       m_waiting(other.m_waiting),
-      m_first_waiting_end(other.m_first_waiting_end),
+      m_earliest_waiting_end(other.m_earliest_waiting_end),
       m_unknown(other.m_unknown),
       m_invalid(other.m_invalid),
       m_bad_checksum(other.m_bad_checksum),
@@ -81,7 +81,7 @@ bool Parser::checksumOk(const Candidate& candidate) const {
 // valid one; those with a bad checksum are dropped.
 bool Parser::resolveWaiting() {
   const uint64_t end = streamEnd();
-  if (m_first_waiting_end > end) return false;
+  if (m_earliest_waiting_end > end) return false;
   bool found = false;
   Candidate winner{0, 0};
   size_t kept = 0;
@@ -175,9 +175,9 @@ void Parser::dropUnreachable() {
 }
 
 void Parser::noteWaitingChanged() {
-  m_first_waiting_end = UINT64_MAX;
+  m_earliest_waiting_end = UINT64_MAX;
   for (const Candidate& candidate : m_waiting)
-    m_first_waiting_end = std::min(m_first_waiting_end, candidate.end);
+    m_earliest_waiting_end = std::min(m_earliest_waiting_end, candidate.end);
 }
 
 }  // namespace IMC

@@ -17,5 +17,11 @@ inline bool fail(std::string* error, const std::string& text) {
   return false;
 }
 
+// The same for calls that return a byte count: -1.
+inline long failCount(std::string* error, const std::string& text) {
+  fail(error, text);
+  return -1;
+}
+
 }  // namespace Network
 }  // namespace DUNE

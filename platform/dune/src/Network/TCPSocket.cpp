@@ -108,8 +108,8 @@ long TCPSocket::read(void* data, size_t capacity, std::string* error) {
   do {
     count = ::recv(m_fd, data, capacity, 0);
   } while (count < 0 && errno == EINTR);
-  if (count < 0) return fail(error, systemError("read", errno)), -1;
-  if (count == 0) return fail(error, "read: connection closed by peer"), -1;
+  if (count < 0) return failCount(error, systemError("read", errno));
+  if (count == 0) return failCount(error, "read: connection closed by peer");
   return static_cast<long>(count);
 }
 
@@ -120,7 +120,7 @@ long TCPSocket::write(const void* data, size_t length, std::string* error) {
   while (sent < length) {
     const ssize_t count = ::send(m_fd, bytes + sent, length - sent, MSG_NOSIGNAL);
     if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return fail(error, systemError("write", errno)), -1;
+    if (count < 0) return failCount(error, systemError("write", errno));
     sent += static_cast<size_t>(count);
   }
   return static_cast<long>(length);

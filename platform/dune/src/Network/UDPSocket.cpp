@@ -15,14 +15,14 @@ UDPSocket::UDPSocket() : Socket(SOCK_DGRAM) {}
 long UDPSocket::write(const void* data, size_t length, const Address& address, uint16_t port,
                       std::string* error) {
   if (!usable("write", error)) return -1;
-  if (!address.isValid()) return fail(error, "write: invalid address"), -1;
+  if (!address.isValid()) return failCount(error, "write: invalid address");
   const sockaddr_in remote = toSockaddr(address, port);
   ssize_t count;
   do {
     count = ::sendto(m_fd, data, length, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&remote),
                      sizeof remote);
   } while (count < 0 && errno == EINTR);
-  if (count < 0) return fail(error, systemError("write", errno)), -1;
+  if (count < 0) return failCount(error, systemError("write", errno));
   return static_cast<long>(count);
 }
 
@@ -38,11 +38,10 @@ long UDPSocket::read(void* data, size_t capacity, Address* address, uint16_t* po
     count =
         ::recvfrom(m_fd, data, capacity, MSG_TRUNC, reinterpret_cast<sockaddr*>(&peer), &length);
   } while (count < 0 && errno == EINTR);
-  if (count < 0) return fail(error, systemError("read", errno)), -1;
+  if (count < 0) return failCount(error, systemError("read", errno));
   if (static_cast<size_t>(count) > capacity)
-    return fail(error, "read: datagram of " + std::to_string(count) + " bytes is larger than " +
-                           std::to_string(capacity)),
-           -1;
+    return failCount(error, "read: datagram of " + std::to_string(count) +
+                                " bytes is larger than " + std::to_string(capacity));
   fromSockaddr(peer, address, port);
   return static_cast<long>(count);
 }

@@ -82,10 +82,10 @@ class Heartbeat : public MessageOf<Heartbeat> {
 };
 
 // Announce (151).
-#define IMC_ANNOUNCE_FIELDS(F)                                                            \
-  F(std::string, sys_name)                                                                \
-  F(uint8_t, sys_type) F(uint16_t, owner) F(fp64_t, lat) F(fp64_t, lon) F(fp32_t, height) \
-      F(std::string, services)
+#define IMC_ANNOUNCE_FIELDS(F) \
+  F(std::string, sys_name)     \
+  F(uint8_t, sys_type)         \
+  F(uint16_t, owner) F(fp64_t, lat) F(fp64_t, lon) F(fp32_t, height) F(std::string, services)
 class Announce : public MessageOf<Announce> {
   IMC_MESSAGE(Announce, 151, IMC_ANNOUNCE_FIELDS)
 };
@@ -97,22 +97,23 @@ class RemoteActions : public MessageOf<RemoteActions> {
 };
 
 // Estimated State (350).
-#define IMC_ESTIMATEDSTATE_FIELDS(F)                                                          \
-  F(fp64_t, lat)                                                                              \
-  F(fp64_t, lon) F(fp32_t, height) F(fp32_t, x) F(fp32_t, y) F(fp32_t, z) F(fp32_t, phi)      \
-      F(fp32_t, theta) F(fp32_t, psi) F(fp32_t, u) F(fp32_t, v) F(fp32_t, w) F(fp32_t, vx)    \
-          F(fp32_t, vy) F(fp32_t, vz) F(fp32_t, p) F(fp32_t, q) F(fp32_t, r) F(fp32_t, depth) \
-              F(fp32_t, alt)
+#define IMC_ESTIMATEDSTATE_FIELDS(F)                                                       \
+  F(fp64_t, lat)                                                                           \
+  F(fp64_t, lon)                                                                           \
+  F(fp32_t, height) F(fp32_t, x) F(fp32_t, y) F(fp32_t, z) F(fp32_t, phi) F(fp32_t, theta) \
+      F(fp32_t, psi) F(fp32_t, u) F(fp32_t, v) F(fp32_t, w) F(fp32_t, vx) F(fp32_t, vy)    \
+          F(fp32_t, vz) F(fp32_t, p) F(fp32_t, q) F(fp32_t, r) F(fp32_t, depth) F(fp32_t, alt)
 class EstimatedState : public MessageOf<EstimatedState> {
   IMC_MESSAGE(EstimatedState, 350, IMC_ESTIMATEDSTATE_FIELDS)
 };
 
 // Vehicle State (500).
-#define IMC_VEHICLESTATE_FIELDS(F)                                                   \
-  F(uint8_t, op_mode)                                                                \
-  F(uint8_t, error_count) F(std::string, error_ents) F(uint16_t, maneuver_type)      \
-      F(fp64_t, maneuver_stime) F(uint16_t, maneuver_eta) F(uint32_t, control_loops) \
-          F(uint8_t, flags) F(std::string, last_error) F(fp64_t, last_error_time)
+#define IMC_VEHICLESTATE_FIELDS(F)                                                \
+  F(uint8_t, op_mode)                                                             \
+  F(uint8_t, error_count)                                                         \
+  F(std::string, error_ents) F(uint16_t, maneuver_type) F(fp64_t, maneuver_stime) \
+      F(uint16_t, maneuver_eta) F(uint32_t, control_loops) F(uint8_t, flags)      \
+          F(std::string, last_error) F(fp64_t, last_error_time)
 class VehicleState : public MessageOf<VehicleState> {
   IMC_MESSAGE(VehicleState, 500, IMC_VEHICLESTATE_FIELDS)
   enum OperationModeEnum {
@@ -129,8 +130,9 @@ class VehicleState : public MessageOf<VehicleState> {
 // Vehicle Command (501).
 #define IMC_VEHICLECOMMAND_FIELDS(F)                                              \
   F(uint8_t, type)                                                                \
-  F(uint16_t, request_id) F(uint8_t, command) F(InlineMessage<Message>, maneuver) \
-      F(uint16_t, calib_time) F(std::string, info)
+  F(uint16_t, request_id)                                                         \
+  F(uint8_t, command) F(InlineMessage<Message>, maneuver) F(uint16_t, calib_time) \
+      F(std::string, info)
 class VehicleCommand : public MessageOf<VehicleCommand> {
   IMC_MESSAGE(VehicleCommand, 501, IMC_VEHICLECOMMAND_FIELDS)
   enum TypeEnum { VC_REQUEST = 0, VC_SUCCESS = 1, VC_IN_PROGRESS = 2, VC_FAILURE = 3 };
@@ -143,9 +145,10 @@ class VehicleCommand : public MessageOf<VehicleCommand> {
 };
 
 // Plan DB (556).
-#define IMC_PLANDB_FIELDS(F)                                                                    \
-  F(uint8_t, type)                                                                              \
-  F(uint8_t, op) F(uint16_t, request_id) F(std::string, plan_id) F(InlineMessage<Message>, arg) \
+#define IMC_PLANDB_FIELDS(F)                                                     \
+  F(uint8_t, type)                                                               \
+  F(uint8_t, op)                                                                 \
+  F(uint16_t, request_id) F(std::string, plan_id) F(InlineMessage<Message>, arg) \
       F(std::string, info)
 class PlanDB : public MessageOf<PlanDB> {
   IMC_MESSAGE(PlanDB, 556, IMC_PLANDB_FIELDS)
@@ -163,27 +166,29 @@ class PlanDB : public MessageOf<PlanDB> {
 };
 
 // Plan DB Information (558); before Plan DB State, which lists it.
-#define IMC_PLANDBINFORMATION_FIELDS(F)                                 \
-  F(std::string, plan_id)                                               \
-  F(uint16_t, plan_size) F(fp64_t, change_time) F(uint16_t, change_sid) \
-      F(std::string, change_sname) F(RawData, md5)
+#define IMC_PLANDBINFORMATION_FIELDS(F) \
+  F(std::string, plan_id)               \
+  F(uint16_t, plan_size)                \
+  F(fp64_t, change_time) F(uint16_t, change_sid) F(std::string, change_sname) F(RawData, md5)
 class PlanDBInformation : public MessageOf<PlanDBInformation> {
   IMC_MESSAGE(PlanDBInformation, 558, IMC_PLANDBINFORMATION_FIELDS)
 };
 
 // Plan DB State (557).
-#define IMC_PLANDBSTATE_FIELDS(F)                                       \
-  F(uint16_t, plan_count)                                               \
-  F(uint32_t, plan_size) F(fp64_t, change_time) F(uint16_t, change_sid) \
-      F(std::string, change_sname) F(RawData, md5) F(MessageList<PlanDBInformation>, plans_info)
+#define IMC_PLANDBSTATE_FIELDS(F)                                                             \
+  F(uint16_t, plan_count)                                                                     \
+  F(uint32_t, plan_size)                                                                      \
+  F(fp64_t, change_time) F(uint16_t, change_sid) F(std::string, change_sname) F(RawData, md5) \
+      F(MessageList<PlanDBInformation>, plans_info)
 class PlanDBState : public MessageOf<PlanDBState> {
   IMC_MESSAGE(PlanDBState, 557, IMC_PLANDBSTATE_FIELDS)
 };
 
 // Plan Control (559).
-#define IMC_PLANCONTROL_FIELDS(F)                                                   \
-  F(uint8_t, type)                                                                  \
-  F(uint8_t, op) F(uint16_t, request_id) F(std::string, plan_id) F(uint16_t, flags) \
+#define IMC_PLANCONTROL_FIELDS(F)                                    \
+  F(uint8_t, type)                                                   \
+  F(uint8_t, op)                                                     \
+  F(uint16_t, request_id) F(std::string, plan_id) F(uint16_t, flags) \
       F(InlineMessage<Message>, arg) F(std::string, info)
 class PlanControl : public MessageOf<PlanControl> {
   IMC_MESSAGE(PlanControl, 559, IMC_PLANCONTROL_FIELDS)
@@ -193,10 +198,11 @@ class PlanControl : public MessageOf<PlanControl> {
 };
 
 // Plan Control State (560).
-#define IMC_PLANCONTROLSTATE_FIELDS(F)                                                         \
-  F(uint8_t, state)                                                                            \
-  F(std::string, plan_id) F(int32_t, plan_eta) F(fp32_t, plan_progress) F(std::string, man_id) \
-      F(uint16_t, man_type) F(int32_t, man_eta) F(uint8_t, last_outcome)
+#define IMC_PLANCONTROLSTATE_FIELDS(F)                                                       \
+  F(uint8_t, state)                                                                          \
+  F(std::string, plan_id)                                                                    \
+  F(int32_t, plan_eta) F(fp32_t, plan_progress) F(std::string, man_id) F(uint16_t, man_type) \
+      F(int32_t, man_eta) F(uint8_t, last_outcome)
 class PlanControlState : public MessageOf<PlanControlState> {
   IMC_MESSAGE(PlanControlState, 560, IMC_PLANCONTROLSTATE_FIELDS)
   enum StateEnum { PCS_BLOCKED = 0, PCS_READY = 1, PCS_INITIALIZING = 2, PCS_EXECUTING = 3 };

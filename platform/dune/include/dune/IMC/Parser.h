@@ -84,7 +84,7 @@ class Parser {
   uint64_t m_scan = 0;                        // next position to examine as a packet start
   uint64_t m_accounted = 0;          // bytes before this position are taken or counted skipped
   std::vector<Candidate> m_waiting;  // incomplete candidates, by start; all before m_scan
-  uint64_t m_first_waiting_end = UINT64_MAX;
+  uint64_t m_earliest_waiting_end = UINT64_MAX;
   std::deque<std::unique_ptr<Message>> m_ready;  // decoded, not yet handed out
 
   uint64_t m_unknown = 0;
