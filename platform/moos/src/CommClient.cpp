@@ -107,6 +107,7 @@ struct CommClient::Impl {
   bool welcomed = false;
   Clock::time_point greeting_since;
   Wire::FrameReader reader{Wire::kMaxFrameBytes};
+  std::vector<char> read_buffer = std::vector<char>(kReadChunk);
   Clock::time_point started;
   Clock::time_point last_status;
   bool status_posted = false;
@@ -250,7 +251,7 @@ void CommClient::Impl::Service() {
 }
 
 void CommClient::Impl::ReadAvailable() {
-  std::vector<char> chunk(kReadChunk);
+  std::vector<char>& chunk = read_buffer;
   MOOSMSG_LIST mail;
   size_t taken = 0;
   while (fd >= 0 && taken < kReadPerRound) {

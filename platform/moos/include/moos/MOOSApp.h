@@ -24,8 +24,14 @@ class CMOOSApp {
   CMOOSApp(const CMOOSApp&) = delete;
   CMOOSApp& operator=(const CMOOSApp&) = delete;
 
-  // Reads the mission file, connects to the bus and runs the steps. Returns only when start-up
-  // fails (false) or, with quit-on-failure on, when a step fails.
+  // Reads the mission file (an empty name: no file, defaults), starts the communication
+  // thread and waits up to 5 s for the first connection, whose OnConnectToServer has returned
+  // before OnStartUp begins. Then, at every tick of AppTick (absolute deadlines; ticks missed
+  // during a long step are skipped, not caught up): the mail that arrived since the last tick,
+  // stably sorted by time, goes to OnNewMail (only when there is some), then Iterate runs while
+  // connected; the first tick is one period after OnStartUp. Returns false only: when the
+  // mission cannot be read, when OnStartUp fails, or, with quit-on-failure on, when a step
+  // fails. Ignores SIGPIPE for the whole process.
   bool Run(const std::string& name, const std::string& mission);
   // As above, also taking the platform's "--moos_" switches from the command line:
   // --moos_host=H, --moos_port=P, --moos_app_tick=F, --moos_comms_tick=F,
