@@ -45,7 +45,8 @@ enum CLoopsMask : uint32_t {
   CL_ALL = 0xFFFFFFFFu
 };
 
-// clang-format off: one field list per message, in wire order.
+// One field list per message, in wire order.
+// clang-format off
 
 // Message List (20).
 #define IMC_MSGLIST_FIELDS(F) F(MessageList<Message>, msgs)
@@ -54,7 +55,7 @@ class MsgList : public MessageOf<MsgList> {
 };
 
 // Log Book Entry (103).
-#define IMC_LOGBOOKENTRY_FIELDS(F) \
+#define IMC_LOGBOOKENTRY_FIELDS(F)                                               \
   F(uint8_t, type) F(fp64_t, htime) F(std::string, context) F(std::string, text)
 class LogBookEntry : public MessageOf<LogBookEntry> {
   IMC_MESSAGE(LogBookEntry, 103, IMC_LOGBOOKENTRY_FIELDS)
@@ -68,7 +69,7 @@ class LogBookEntry : public MessageOf<LogBookEntry> {
 };
 
 // Log Book Control (104).
-#define IMC_LOGBOOKCONTROL_FIELDS(F) \
+#define IMC_LOGBOOKCONTROL_FIELDS(F)                                     \
   F(uint8_t, command) F(fp64_t, htime) F(MessageList<LogBookEntry>, msg)
 class LogBookControl : public MessageOf<LogBookControl> {
   IMC_MESSAGE(LogBookControl, 104, IMC_LOGBOOKCONTROL_FIELDS)
@@ -82,10 +83,9 @@ class Heartbeat : public MessageOf<Heartbeat> {
 };
 
 // Announce (151).
-#define IMC_ANNOUNCE_FIELDS(F) \
-  F(std::string, sys_name)     \
-  F(uint8_t, sys_type)         \
-  F(uint16_t, owner) F(fp64_t, lat) F(fp64_t, lon) F(fp32_t, height) F(std::string, services)
+#define IMC_ANNOUNCE_FIELDS(F)                                                    \
+  F(std::string, sys_name) F(uint8_t, sys_type) F(uint16_t, owner) F(fp64_t, lat) \
+  F(fp64_t, lon) F(fp32_t, height) F(std::string, services)
 class Announce : public MessageOf<Announce> {
   IMC_MESSAGE(Announce, 151, IMC_ANNOUNCE_FIELDS)
 };
@@ -97,23 +97,21 @@ class RemoteActions : public MessageOf<RemoteActions> {
 };
 
 // Estimated State (350).
-#define IMC_ESTIMATEDSTATE_FIELDS(F)                                                       \
-  F(fp64_t, lat)                                                                           \
-  F(fp64_t, lon)                                                                           \
-  F(fp32_t, height) F(fp32_t, x) F(fp32_t, y) F(fp32_t, z) F(fp32_t, phi) F(fp32_t, theta) \
-      F(fp32_t, psi) F(fp32_t, u) F(fp32_t, v) F(fp32_t, w) F(fp32_t, vx) F(fp32_t, vy)    \
-          F(fp32_t, vz) F(fp32_t, p) F(fp32_t, q) F(fp32_t, r) F(fp32_t, depth) F(fp32_t, alt)
+#define IMC_ESTIMATEDSTATE_FIELDS(F)                                                     \
+  F(fp64_t, lat) F(fp64_t, lon) F(fp32_t, height) F(fp32_t, x) F(fp32_t, y) F(fp32_t, z) \
+  F(fp32_t, phi) F(fp32_t, theta) F(fp32_t, psi) F(fp32_t, u) F(fp32_t, v) F(fp32_t, w)  \
+  F(fp32_t, vx) F(fp32_t, vy) F(fp32_t, vz) F(fp32_t, p) F(fp32_t, q) F(fp32_t, r)       \
+  F(fp32_t, depth) F(fp32_t, alt)
 class EstimatedState : public MessageOf<EstimatedState> {
   IMC_MESSAGE(EstimatedState, 350, IMC_ESTIMATEDSTATE_FIELDS)
 };
 
 // Vehicle State (500).
-#define IMC_VEHICLESTATE_FIELDS(F)                                                \
-  F(uint8_t, op_mode)                                                             \
-  F(uint8_t, error_count)                                                         \
-  F(std::string, error_ents) F(uint16_t, maneuver_type) F(fp64_t, maneuver_stime) \
-      F(uint16_t, maneuver_eta) F(uint32_t, control_loops) F(uint8_t, flags)      \
-          F(std::string, last_error) F(fp64_t, last_error_time)
+#define IMC_VEHICLESTATE_FIELDS(F)                                               \
+  F(uint8_t, op_mode) F(uint8_t, error_count) F(std::string, error_ents)         \
+  F(uint16_t, maneuver_type) F(fp64_t, maneuver_stime) F(uint16_t, maneuver_eta) \
+  F(uint32_t, control_loops) F(uint8_t, flags) F(std::string, last_error)        \
+  F(fp64_t, last_error_time)
 class VehicleState : public MessageOf<VehicleState> {
   IMC_MESSAGE(VehicleState, 500, IMC_VEHICLESTATE_FIELDS)
   enum OperationModeEnum {
@@ -128,11 +126,9 @@ class VehicleState : public MessageOf<VehicleState> {
 };
 
 // Vehicle Command (501).
-#define IMC_VEHICLECOMMAND_FIELDS(F)                                              \
-  F(uint8_t, type)                                                                \
-  F(uint16_t, request_id)                                                         \
-  F(uint8_t, command) F(InlineMessage<Message>, maneuver) F(uint16_t, calib_time) \
-      F(std::string, info)
+#define IMC_VEHICLECOMMAND_FIELDS(F)                                               \
+  F(uint8_t, type) F(uint16_t, request_id) F(uint8_t, command)                     \
+  F(InlineMessage<Message>, maneuver) F(uint16_t, calib_time) F(std::string, info)
 class VehicleCommand : public MessageOf<VehicleCommand> {
   IMC_MESSAGE(VehicleCommand, 501, IMC_VEHICLECOMMAND_FIELDS)
   enum TypeEnum { VC_REQUEST = 0, VC_SUCCESS = 1, VC_IN_PROGRESS = 2, VC_FAILURE = 3 };
@@ -145,11 +141,9 @@ class VehicleCommand : public MessageOf<VehicleCommand> {
 };
 
 // Plan DB (556).
-#define IMC_PLANDB_FIELDS(F)                                                     \
-  F(uint8_t, type)                                                               \
-  F(uint8_t, op)                                                                 \
-  F(uint16_t, request_id) F(std::string, plan_id) F(InlineMessage<Message>, arg) \
-      F(std::string, info)
+#define IMC_PLANDB_FIELDS(F)                                                      \
+  F(uint8_t, type) F(uint8_t, op) F(uint16_t, request_id) F(std::string, plan_id) \
+  F(InlineMessage<Message>, arg) F(std::string, info)
 class PlanDB : public MessageOf<PlanDB> {
   IMC_MESSAGE(PlanDB, 556, IMC_PLANDB_FIELDS)
   enum TypeEnum { DBT_REQUEST = 0, DBT_SUCCESS = 1, DBT_FAILURE = 2, DBT_IN_PROGRESS = 3 };
@@ -166,30 +160,26 @@ class PlanDB : public MessageOf<PlanDB> {
 };
 
 // Plan DB Information (558); before Plan DB State, which lists it.
-#define IMC_PLANDBINFORMATION_FIELDS(F) \
-  F(std::string, plan_id)               \
-  F(uint16_t, plan_size)                \
-  F(fp64_t, change_time) F(uint16_t, change_sid) F(std::string, change_sname) F(RawData, md5)
+#define IMC_PLANDBINFORMATION_FIELDS(F)                                 \
+  F(std::string, plan_id) F(uint16_t, plan_size) F(fp64_t, change_time) \
+  F(uint16_t, change_sid) F(std::string, change_sname) F(RawData, md5)
 class PlanDBInformation : public MessageOf<PlanDBInformation> {
   IMC_MESSAGE(PlanDBInformation, 558, IMC_PLANDBINFORMATION_FIELDS)
 };
 
 // Plan DB State (557).
-#define IMC_PLANDBSTATE_FIELDS(F)                                                             \
-  F(uint16_t, plan_count)                                                                     \
-  F(uint32_t, plan_size)                                                                      \
-  F(fp64_t, change_time) F(uint16_t, change_sid) F(std::string, change_sname) F(RawData, md5) \
-      F(MessageList<PlanDBInformation>, plans_info)
+#define IMC_PLANDBSTATE_FIELDS(F)                                       \
+  F(uint16_t, plan_count) F(uint32_t, plan_size) F(fp64_t, change_time) \
+  F(uint16_t, change_sid) F(std::string, change_sname) F(RawData, md5)  \
+  F(MessageList<PlanDBInformation>, plans_info)
 class PlanDBState : public MessageOf<PlanDBState> {
   IMC_MESSAGE(PlanDBState, 557, IMC_PLANDBSTATE_FIELDS)
 };
 
 // Plan Control (559).
-#define IMC_PLANCONTROL_FIELDS(F)                                    \
-  F(uint8_t, type)                                                   \
-  F(uint8_t, op)                                                     \
-  F(uint16_t, request_id) F(std::string, plan_id) F(uint16_t, flags) \
-      F(InlineMessage<Message>, arg) F(std::string, info)
+#define IMC_PLANCONTROL_FIELDS(F)                                                 \
+  F(uint8_t, type) F(uint8_t, op) F(uint16_t, request_id) F(std::string, plan_id) \
+  F(uint16_t, flags) F(InlineMessage<Message>, arg) F(std::string, info)
 class PlanControl : public MessageOf<PlanControl> {
   IMC_MESSAGE(PlanControl, 559, IMC_PLANCONTROL_FIELDS)
   enum TypeEnum { PC_REQUEST = 0, PC_SUCCESS = 1, PC_FAILURE = 2, PC_IN_PROGRESS = 3 };
@@ -198,11 +188,9 @@ class PlanControl : public MessageOf<PlanControl> {
 };
 
 // Plan Control State (560).
-#define IMC_PLANCONTROLSTATE_FIELDS(F)                                                       \
-  F(uint8_t, state)                                                                          \
-  F(std::string, plan_id)                                                                    \
-  F(int32_t, plan_eta) F(fp32_t, plan_progress) F(std::string, man_id) F(uint16_t, man_type) \
-      F(int32_t, man_eta) F(uint8_t, last_outcome)
+#define IMC_PLANCONTROLSTATE_FIELDS(F)                                                      \
+  F(uint8_t, state) F(std::string, plan_id) F(int32_t, plan_eta) F(fp32_t, plan_progress)   \
+  F(std::string, man_id) F(uint16_t, man_type) F(int32_t, man_eta) F(uint8_t, last_outcome)
 class PlanControlState : public MessageOf<PlanControlState> {
   IMC_MESSAGE(PlanControlState, 560, IMC_PLANCONTROLSTATE_FIELDS)
   enum StateEnum { PCS_BLOCKED = 0, PCS_READY = 1, PCS_INITIALIZING = 2, PCS_EXECUTING = 3 };
@@ -222,7 +210,7 @@ class EntityParameters : public MessageOf<EntityParameters> {
 };
 
 // SetEntityParameters (804).
-#define IMC_SETENTITYPARAMETERS_FIELDS(F) \
+#define IMC_SETENTITYPARAMETERS_FIELDS(F)                      \
   F(std::string, name) F(MessageList<EntityParameter>, params)
 class SetEntityParameters : public MessageOf<SetEntityParameters> {
   IMC_MESSAGE(SetEntityParameters, 804, IMC_SETENTITYPARAMETERS_FIELDS)
