@@ -4,7 +4,7 @@
 //
 // Resynchronisation: every sync (either byte order) is a candidate packet start. A candidate
 // whose announced packet has fully arrived is checked at once: with a good checksum it is
-// taken, otherwise the scan goes on at the byte after its sync. While a candidate is still
+// taken, otherwise the scan goes on at the next byte. While a candidate is still
 // waiting for its bytes, the scan looks ahead, so a false sync with a bogus size cannot hold
 // back or swallow the valid packets behind it: the first valid packet found wins and the bytes
 // before it are dropped as garbage. A packet with a good checksum whose message (or a nested
@@ -12,6 +12,7 @@
 //
 // Bounds: no candidate spans more than Packet::c_max_size bytes, so the kept bytes stay below
 // about twice that; at most c_max_waiting candidates wait at once (more only delay the scan).
+// Checksums come from a running CRC of the stream, so overlapping candidates cost no rescans.
 // A parser is copyable; copies go on independently.
 #pragma once
 
