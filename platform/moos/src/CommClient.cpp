@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -347,7 +348,8 @@ void CommClient::Impl::OnWelcome() {
       outbox.push_front(std::move(pending));
     }
   }
-  MOOSTrace("%s: connected to the MOOSDB at %s:%d\n", name.c_str(), host.c_str(), port);
+  // Diagnostics go to standard error: standard output belongs to the program.
+  std::fprintf(stderr, "%s: connected to the MOOSDB at %s:%d\n", name.c_str(), host.c_str(), port);
   if (!WriteAvailable()) {
     Drop("write failed");
     return;

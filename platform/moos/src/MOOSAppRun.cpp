@@ -99,8 +99,8 @@ bool CMOOSApp::Run(const std::string& name, const std::string& mission, int argc
                        [this] { OnConnectToServer(); }))
     return MOOSFail("%s: cannot start the bus connection", name.c_str());
   if (!m_pComms->WaitForConnection(m_dfConnectTimeout))
-    MOOSTrace("%s: no MOOSDB at %s:%d yet; starting anyway and retrying\n", name.c_str(),
-              m_sServerHost.c_str(), m_lServerPort);
+    MOOSFail("%s: no MOOSDB at %s:%d yet; starting anyway and retrying", name.c_str(),
+             m_sServerHost.c_str(), m_lServerPort);
 
   if (!OnStartUp()) {
     MOOSFail("%s: start-up failed", name.c_str());
