@@ -29,6 +29,11 @@ void IsolateNetwork() {
   testsupport::EnterOwnNetworkNamespace();
 }
 
+Server::~Server() {
+  m_Process.Stop();
+  if (!m_Mission.empty()) unlink(m_Mission.c_str());
+}
+
 bool Server::Start(int port, const std::string& log_path) {
   m_Port = port;
   if (m_Mission.empty()) m_Mission = testsupport::WriteTempFile(Mission(port));

@@ -23,6 +23,11 @@ void IsolateNetwork();
 // The MOOSDB as a child process.
 class Server {
  public:
+  Server() = default;
+  ~Server();  // stops the server and removes its mission file
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
   // Starts MOOSDB on `port` (mission file written for it, once); true once it accepts
   // connections. May be called again after Kill.
   bool Start(int port, const std::string& log_path = "");

@@ -151,6 +151,33 @@ TEST(ServerClient, ThePostingsQueuedWhileDisconnectedAreBoundedKeepingTheNewest)
   }
 }
 
+TEST(ServerClient, PostingsFromSeveralThreadsAllArriveEachInItsOrder) {
+  ServerThread server(0);
+  MOOS::CommClient poster, reader;
+  reader.Register("T");
+  ASSERT_TRUE(reader.Start("localhost", server.Port(), "pReader", 50, nullptr));
+  ASSERT_TRUE(poster.Start("localhost", server.Port(), "pThreads", 50, nullptr));
+  ASSERT_TRUE(reader.WaitForConnection(kPatience) && reader.Flush(kPatience));
+  ASSERT_TRUE(poster.WaitForConnection(kPatience));
+  const int kThreads = 4, kEach = 2000;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&poster, t] {
+      for (int i = 0; i < kEach; ++i) poster.Post(CMOOSMsg("T", t * kEach + i, t));
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  MOOSMSG_LIST mail;
+  ASSERT_TRUE(Collect(reader, mail, [&](const MOOSMSG_LIST& m) {
+    return m.size() >= static_cast<size_t>(kThreads * kEach);
+  }));
+  std::vector<int> next(kThreads, 0);
+  for (const CMOOSMsg& msg : mail) {
+    int t = static_cast<int>(msg.GetTime());
+    ASSERT_EQ(msg.GetDouble(), t * kEach + next[t]++);
+  }
+}
+
 TEST(ServerClient, ATakenNameIsRefusedUntilItIsFreeAgain) {
   ServerThread server(0);
   auto first = std::make_unique<MOOS::CommClient>();
