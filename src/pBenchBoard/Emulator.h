@@ -39,6 +39,7 @@ class Emulator : public AppCastingMOOSApp {
   int boardPort() const { return p_870server_1.listeningPort(); }
   bool isServing() const { return _870ServerThread.IsThreadRunning(); }
   uint32_t commandReadCount() const { return p_870server_1.readCount(); }
+  uint32_t skippedTelemetryFrames() const { return p_870server_1.skippedFrames(); }
   AUVCmd lastCommand() const { return p_870server_1.lastCommand(); }
   CommandSlots sentSlots() const { return sendBuf; }
   bool simulationSocketOpen() const { return udp != nullptr; }
@@ -69,13 +70,14 @@ class Emulator : public AppCastingMOOSApp {
 
   CommandSlots sendBuf{};  // the outgoing command datagram (application thread)
 
-  mutable std::mutex m_lock;  // guards the members below
+  // The board side; it guards its own shared state (client, last command, counters).
+  _870server p_870server_1;
+
+  mutable std::mutex m_lock;  // guards the four members below, shared with the workers
   StateValues receiveBuf{};   // the last state datagram as received
   uuv remus100;               // the same, scaled for the telemetry frame
   std::string isConnect;      // connection status shown in the report
   SimulationPeer m_peer;      // written by start-up and the receive thread
-
-  _870server p_870server_1;
 
   // Declared last, so that even without the destructor's stops they end first.
   CMOOSThread receiveThread;

@@ -160,11 +160,14 @@ bool _870server::postInfo() {
   if (!m_unsent.empty()) {
     const ssize_t sent = send(cfd, m_unsent.data(), m_unsent.size(), kFlags);
     if (sent > 0) m_unsent.erase(m_unsent.begin(), m_unsent.begin() + sent);
-    if (!m_unsent.empty()) return false;
   }
-  if (waitFor(cfd, POLLOUT, 0) != 1) return false;
-  const ssize_t sent = send(cfd, embeddedBuffer, sizeof(embeddedBuffer), kFlags);
-  if (sent <= 0) return false;
+  const ssize_t sent = m_unsent.empty() && waitFor(cfd, POLLOUT, 0) == 1
+                           ? send(cfd, embeddedBuffer, sizeof(embeddedBuffer), kFlags)
+                           : -1;
+  if (sent <= 0) {
+    ++m_skipped_frames;
+    return false;
+  }
   if (static_cast<size_t>(sent) < sizeof(embeddedBuffer))
     m_unsent.assign(embeddedBuffer + sent, embeddedBuffer + sizeof(embeddedBuffer));
   return true;
@@ -183,6 +186,11 @@ AUVCmd _870server::lastCommand() const {
 uint32_t _870server::readCount() const {
   std::lock_guard<std::mutex> guard(m_lock);
   return _870_recive;
+}
+
+uint32_t _870server::skippedFrames() const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_skipped_frames;
 }
 
 void _870server::closeClient() {

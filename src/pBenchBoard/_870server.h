@@ -59,7 +59,8 @@ class _870server {
 
   bool hasClient() const;
   AUVCmd lastCommand() const;
-  uint32_t readCount() const;  // reads that returned data, over all clients
+  uint32_t readCount() const;      // reads that returned data, over all clients
+  uint32_t skippedFrames() const;  // telemetry frames left out because the client was full
 
   AUVEmbedded embeddedInfoSrc;  // the next telemetry frame's fields (application thread)
 
@@ -71,6 +72,7 @@ class _870server {
   int cfd = -1;               // the client; closed only by the reader thread
   AUVCmd _870cmd;
   uint32_t _870_recive = 0;
+  uint32_t m_skipped_frames = 0;
   std::vector<uint8_t> m_unsent;  // tail of a frame the socket took in part
 
   uint8_t embeddedBuffer[kTelemetryFrameSize] = {};  // application thread

@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <memory>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,11 +32,14 @@ constexpr double kWait = 20.0;  // generous: a loaded machine may be slow
 class FakeBoardLink {
  public:
   ~FakeBoardLink() { close(); }
-  bool connectTo(int port) {
+  // Connects to address:port; a receive buffer size other than 0 is set first.
+  bool connectTo(int port, const char* host = "127.0.0.1", int receive_buffer = 0) {
     m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receive_buffer > 0)
+      setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof(receive_buffer));
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    inet_pton(AF_INET, host, &address.sin_addr);
     address.sin_port = htons(static_cast<uint16_t>(port));
     return ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
   }
@@ -375,6 +382,73 @@ TEST_F(EmulatorTest, SimulationHostThatDoesNotResolveIsReportedAndStepsGoOn) {
   EXPECT_TRUE(hasRunWarning(*app, "MATLAB_HOST does not resolve: "));
   ASSERT_TRUE(step());
   ASSERT_TRUE(step());
+}
+
+TEST_F(EmulatorTest, BoardPortListensOnTheLoopbackAddressOnly) {
+  FakeBoardLink link;
+  startServing(link);
+  FakeBoardLink elsewhere;
+  EXPECT_FALSE(elsewhere.connectTo(app->boardPort(), "127.0.0.2"));
+}
+
+TEST_F(EmulatorTest, BoardLinkThatStopsReadingNeverBlocksTheStepAndFramesStayWhole) {
+  FakeBoardLink link;
+  start(mission());
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return app->boardPort() != 0; }, kWait));
+  ASSERT_TRUE(link.connectTo(app->boardPort(), "127.0.0.1", 4096));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return app->isServing(); }, kWait));
+
+  // Steps with nobody reading, until the connection is full and frames are left out, then a
+  // few more: each step must return (a blocking write would hang here).
+  constexpr unsigned kMostSteps = 2000000;
+  unsigned steps = 0;
+  while (app->skippedTelemetryFrames() == 0 && steps < kMostSteps) {
+    ASSERT_TRUE(harness->Step());
+    ++steps;
+  }
+  for (int i = 0; i < 1000; ++i, ++steps) ASSERT_TRUE(harness->Step());
+  ASSERT_GT(app->skippedTelemetryFrames(), 0u);
+
+  // What did go out is whole frames, in step order; together with the left-out ones (and at
+  // most one frame the socket took in part) they account for every step.
+  unsigned frames = 0;
+  int last_count = -1;
+  while (const auto telemetry = link.readTelemetry(1.0)) {
+    ASSERT_EQ(telemetry->header, kTelemetryHeader) << "frame " << frames;
+    ASSERT_EQ(telemetry->footer, kTelemetryFooter) << "frame " << frames;
+    ASSERT_NE(int(telemetry->count), last_count) << "frame " << frames;
+    last_count = telemetry->count;
+    ++frames;
+  }
+  const unsigned accounted = frames + app->skippedTelemetryFrames();
+  EXPECT_TRUE(accounted == steps || accounted + 1 == steps)
+      << frames << " + " << app->skippedTelemetryFrames() << " of " << steps;
+}
+
+TEST_F(EmulatorTest, SignalsWhileWaitingForTheBoardLinkAreNotFatal) {
+  struct sigaction ignore_it {};
+  ignore_it.sa_handler = [](int) {};
+  sigemptyset(&ignore_it.sa_mask);
+  ignore_it.sa_flags = 0;  // no restart: waits see EINTR
+  struct sigaction before {};
+  ASSERT_EQ(sigaction(SIGUSR1, &ignore_it, &before), 0);
+
+  start(mission());
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return app->boardPort() != 0; }, kWait));
+  // Every thread of the process, the emulator's waiting workers among them, gets signals.
+  for (int round = 0; round < 20; ++round) {
+    if (DIR* tasks = opendir("/proc/self/task")) {
+      while (dirent* task = readdir(tasks))
+        if (task->d_name[0] != '.') syscall(SYS_tgkill, getpid(), std::atoi(task->d_name), SIGUSR1);
+      closedir(tasks);
+    }
+    usleep(10000);
+  }
+  FakeBoardLink link;
+  connectBoardLink(link);
+  ASSERT_TRUE(link.send(kActuatorFrame));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return app->commandReadCount() == 1; }, kWait));
+  sigaction(SIGUSR1, &before, nullptr);
 }
 
 }  // namespace
