@@ -22,6 +22,12 @@ AppHarness::AppHarness(CMOOSApp& app, const std::string& name, const std::string
   }
   m_App.m_MissionReader.SetFile(m_MissionPath);
   m_App.m_sMissionFile = m_MissionPath;
+  // The application tick, as the run loop would take it, for programs that use GetAppFreq.
+  std::string tick;
+  if (m_App.m_MissionReader.GetConfigurationParam(name, "AppTick", tick)) {
+    double frequency = std::strtod(tick.c_str(), nullptr);
+    if (frequency > 0 && frequency <= 1000) m_App.m_dfFreq = frequency;
+  }
 }
 
 AppHarness::~AppHarness() {

@@ -97,6 +97,16 @@ TEST(AppFrame, HarnessDrivesTheStepsAndRecordsInOrder) {
   EXPECT_FALSE(app.IsConnected());
 }
 
+TEST(AppFrame, HarnessTakesTheAppTickOfTheProgramsBlock) {
+  RecordingApp plain;
+  MOOS::AppHarness plain_harness(plain, "pRecorder");
+  EXPECT_EQ(plain.GetAppFreq(), 5.0);  // the default without a block
+  RecordingApp ticked;
+  MOOS::AppHarness ticked_harness(ticked, "pRecorder",
+                                  "ProcessConfig = pRecorder\n{\n  AppTick = 4\n}\n");
+  EXPECT_EQ(ticked.GetAppFreq(), 4.0);
+}
+
 TEST(AppFrame, NotifyAndRegisterAreSafeFromOtherThreads) {
   RecordingApp app;
   MOOS::AppHarness harness(app, "pThreads");
