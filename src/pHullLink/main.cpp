@@ -1,6 +1,7 @@
 #include "HullLink.h"
+#include "HullLink_Info.h"
 #include "LaunchShellA.h"
 
 int main(int argc, char* argv[]) {
-  return launchShellA<HullLink>(argc, argv, "pHullLink");
+  return launchShellA<HullLink>(argc, argv, hulllink::kProgramName);
 }

@@ -46,11 +46,14 @@ bool EnterOwnNetworkNamespace(std::string* why) {
   return up;
 }
 
-int FreeTcpPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
+namespace {
+// A port the system hands out for a socket of `type` bound to `address` now.
+int FreePort(int type, in_addr_t address_value) {
+  int fd = socket(AF_INET, type, 0);
+  if (fd < 0) return -1;
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_addr.s_addr = htonl(address_value);
   address.sin_port = 0;
   socklen_t length = sizeof(address);
   int port = -1;
@@ -59,6 +62,15 @@ int FreeTcpPort() {
     port = ntohs(address.sin_port);
   close(fd);
   return port;
+}
+}  // namespace
+
+int FreeTcpPort() {
+  return FreePort(SOCK_STREAM, INADDR_LOOPBACK);
+}
+
+int FreeUdpPort() {
+  return FreePort(SOCK_DGRAM, INADDR_ANY);
 }
 
 bool WaitForTcpPort(int port, double timeout_seconds) {
@@ -131,8 +143,8 @@ bool ChildProcess::Start(const std::string& path, const std::vector<std::string>
   pid_t pid = fork();
   if (pid < 0) return false;
   if (pid == 0) {
-    int out = open(log_path.empty() ? "/dev/null" : log_path.c_str(),
-                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out =
+        open(log_path.empty() ? "/dev/null" : log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out >= 0) {
       dup2(out, STDOUT_FILENO);
       dup2(out, STDERR_FILENO);
@@ -164,8 +176,8 @@ bool ChildProcess::Wait(double timeout_seconds, int* status) {
     return true;
   }
   int wait_status = 0;
-  bool done = WaitUntil(
-      [&] { return waitpid(m_Pid, &wait_status, WNOHANG) == m_Pid; }, timeout_seconds);
+  bool done =
+      WaitUntil([&] { return waitpid(m_Pid, &wait_status, WNOHANG) == m_Pid; }, timeout_seconds);
   if (done) {
     m_Pid = -1;
     m_ExitStatus = wait_status;

@@ -20,6 +20,8 @@ bool EnterOwnNetworkNamespace(std::string* why = nullptr);
 
 // A TCP port on 127.0.0.1 that is free now.
 int FreeTcpPort();
+// A UDP port that is free on all interfaces now.
+int FreeUdpPort();
 // True once something accepts TCP connections on 127.0.0.1:port.
 bool WaitForTcpPort(int port, double timeout_seconds);
 

@@ -197,7 +197,9 @@ TEST_F(BusExchange, StatusRecordAtMostEveryTwoSecondsWithNameAndLoad) {
     // Every member is key=value, without stray "," or "=".
     size_t members = 1 + std::count(text.begin(), text.end(), ',');
     EXPECT_EQ(static_cast<size_t>(std::count(text.begin(), text.end(), '=')), members) << text;
-    if (i > 0) EXPECT_GE(records[i].GetTime() - records[i - 1].GetTime(), 1.9);
+    if (i > 0) {
+      EXPECT_GE(records[i].GetTime() - records[i - 1].GetTime(), 1.9);
+    }
   }
 }
 

@@ -99,7 +99,7 @@ class EmulatorTest : public ::testing::Test {
   void SetUp() override {
     std::string why;
     ASSERT_TRUE(simulation.open(0, "127.0.0.1", &why)) << why;
-    local_port = FreeUdpPort();
+    local_port = testsupport::FreeUdpPort();
     ASSERT_GT(local_port, 0);
   }
 

@@ -35,9 +35,6 @@ class FakeSimulation {
   int m_port = 0;
 };
 
-// A UDP port that is free on all interfaces now.
-int FreeUdpPort();
-
 template <typename Wanted>
 std::optional<CommandSlots> FakeSimulation::awaitCommand(Wanted wanted,
                                                          double timeout_seconds) const {
