@@ -1,9 +1,14 @@
+# Umbrella targets, so a build dir can build only what one label runs.
+add_custom_target(unit_tests)
+add_custom_target(fuzzers)
+
 # add_unit_test(NAME SOURCES... LIBS ...): a GoogleTest binary run by CTest with label "unit".
 function(add_unit_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_dependencies(unit_tests ${name})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS unit TIMEOUT 120)
 endfunction()
