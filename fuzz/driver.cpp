@@ -1,8 +1,8 @@
 // Stand-alone driver for fuzz targets when libFuzzer is not linked: feeds the target a fixed
 // sequence of pseudo-random inputs (lengths 0..4096), so every build exercises the parser.
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <vector>
 

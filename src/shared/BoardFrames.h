@@ -98,7 +98,8 @@ template <typename T>
 uint16_t deserialize(T& field, const uint8_t* in, uint16_t& remaining) {
   using Unsigned = std::make_unsigned_t<T>;
   Unsigned bits = 0;
-  for (size_t i = 0; i < sizeof(T); ++i) bits = static_cast<Unsigned>(bits | Unsigned(in[i]) << (8 * i));
+  for (size_t i = 0; i < sizeof(T); ++i)
+    bits = static_cast<Unsigned>(bits | Unsigned(in[i]) << (8 * i));
   std::memcpy(&field, &bits, sizeof(T));
   remaining = static_cast<uint16_t>(remaining - sizeof(T));
   return sizeof(T);
