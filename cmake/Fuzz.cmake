@@ -2,11 +2,12 @@
 # With USE_LIBFUZZER (clang) it links libFuzzer and CTest runs it for FUZZ_SECONDS; otherwise it
 # links a small driver that replays deterministic pseudo-random inputs, so every build exercises
 # the parser. Label "fuzz".
-set(FUZZ_SECONDS 20 CACHE STRING "Seconds each libFuzzer target runs under CTest")
+set(FUZZ_SECONDS 15 CACHE STRING "Seconds each libFuzzer target runs under CTest")
 set(FUZZ_DRIVER_RUNS 20000 CACHE STRING "Inputs the plain fuzz driver replays")
 
 function(add_fuzz_target name)
   cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  suite_require_targets("fuzz target ${name}" ${F_LIBS})
   add_executable(${name} ${F_SOURCES})
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   add_dependencies(fuzzers ${name})

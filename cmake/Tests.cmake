@@ -5,6 +5,7 @@ add_custom_target(fuzzers)
 # add_unit_test(NAME SOURCES... LIBS ...): a GoogleTest binary run by CTest with label "unit".
 function(add_unit_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  suite_require_targets("unit test ${name}" ${T_LIBS})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -18,6 +19,7 @@ endfunction()
 # ${CMAKE_BINARY_DIR}/bin, passed as SUITE_BIN_DIR.
 function(add_process_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  suite_require_targets("process test ${name}" ${T_LIBS} ${T_DEPENDS})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} test_support GTest::gtest GTest::gtest_main
                                         Threads::Threads)
@@ -28,17 +30,4 @@ function(add_process_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS process TIMEOUT 300
                        ENVIRONMENT "SUITE_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
-endfunction()
-
-# Adds every immediate subfolder of the current folder that holds a CMakeLists.txt.
-function(add_listed_subdirectories)
-  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
-       ${CMAKE_CURRENT_SOURCE_DIR}/*)
-  list(SORT children)
-  foreach(child ${children})
-    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND
-       EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
-      add_subdirectory(${child})
-    endif()
-  endforeach()
 endfunction()

@@ -57,7 +57,7 @@ std::string buildDeviceMonitorRecord(const EstimatedState& state, const AUVEmbed
   record["referenceLon"] = static_cast<double>(state.referenceLon);
   record["referenceLat"] = static_cast<double>(state.referenceLat);
   record["referenceAltitude"] = static_cast<double>(state.referenceAltitude);
-  return writeJsonText(record);
+  return jsontext::writeJsonText(record);
 }
 
 }  // namespace hulllink

@@ -189,9 +189,9 @@ bool HullLink::handleManualDrive(const std::string& text) {
   Json::Value command;
   int thrust = 0;
   double heading = 0;
-  if (!hulllink::parseJsonObject(text, command) ||
-      !hulllink::readIntMember(command, "Thrust", thrust) ||
-      !hulllink::readNumberMember(command, "Heading", heading))
+  if (!jsontext::parseJsonObject(text, command) ||
+      !jsontext::readIntMember(command, "Thrust", thrust) ||
+      !jsontext::readNumberMember(command, "Heading", heading))
     return reportParseFailure();
   if (thrust < -kThrustLimit || thrust > kThrustLimit) return false;
   executeCommand.thrust = convertIntToUchar(thrust, -kThrustLimit, kThrustLimit);
@@ -211,10 +211,10 @@ bool HullLink::handleMotionControl(const std::string& text) {
   int thrust = 0;
   int rudder = 0;
   int elevator = 0;
-  if (!hulllink::parseJsonObject(text, command) ||
-      !hulllink::readIntMember(command, "thrust", thrust) ||
-      !hulllink::readIntMember(command, "rudder", rudder) ||
-      !hulllink::readIntMember(command, "elevator", elevator))
+  if (!jsontext::parseJsonObject(text, command) ||
+      !jsontext::readIntMember(command, "thrust", thrust) ||
+      !jsontext::readIntMember(command, "rudder", rudder) ||
+      !jsontext::readIntMember(command, "elevator", elevator))
     return reportParseFailure();
   executeCommand.thrust = convertIntToUchar(thrust, -kThrustLimit, kThrustLimit);
   executeCommand.helm_top_angle = convertIntToUchar(rudder, -kAngleLimit, kAngleLimit);
@@ -231,11 +231,11 @@ bool HullLink::handleMissionOrigin(const std::string& text) {
   double lat = 0;
   double alt = 0;
   std::string task;
-  if (!hulllink::parseJsonObject(text, command) ||
-      !hulllink::readNumberMember(command, "lon", lon) ||
-      !hulllink::readNumberMember(command, "lat", lat) ||
-      !hulllink::readNumberMember(command, "alt", alt) ||
-      !hulllink::readTextMember(command, "task", task) || !isValidOrigin(lon, lat, alt))
+  if (!jsontext::parseJsonObject(text, command) ||
+      !jsontext::readNumberMember(command, "lon", lon) ||
+      !jsontext::readNumberMember(command, "lat", lat) ||
+      !jsontext::readNumberMember(command, "alt", alt) ||
+      !jsontext::readTextMember(command, "task", task) || !isValidOrigin(lon, lat, alt))
     return reportParseFailure();
   const hulllink::MissionOrigin origin{hulllink::toFloat(lon), hulllink::toFloat(lat),
                                        hulllink::toFloat(alt)};

@@ -17,8 +17,8 @@ struct MissionOrigin {
 bool readOriginFile(const std::string& path, MissionOrigin& origin);
 
 // Rewrites the file with the origin (widened to double) and the task name, keeping its other
-// members (an unreadable or non-object file starts from an empty object). The text goes to a
-// temporary file beside it that is then renamed over it, so a crash never leaves it truncated.
+// members (an unreadable or non-object file starts from an empty object), by a crash-safe
+// replacement (see AtomicFile.h).
 // False when it could not be written; the old file is then left as it was.
 bool writeOriginFile(const std::string& path, const MissionOrigin& origin,
                      const std::string& taskName);

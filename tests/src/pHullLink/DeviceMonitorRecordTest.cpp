@@ -65,7 +65,7 @@ TEST_F(DeviceMonitorRecord, ExactTextAfterNavigationAndFaults) {
   // Heading 270: north ~0, east +2 m/s (the east component is -v sin(psi)), scaled by 0.01.
   const std::string text = record();
   Json::Value parsed;
-  ASSERT_TRUE(hulllink::parseJsonObject(text, parsed));
+  ASSERT_TRUE(jsontext::parseJsonObject(text, parsed));
   EXPECT_EQ(parsed.size(), 32u);
   EXPECT_NEAR(parsed["insVX"].asDouble(), 0.0, 1e-8);
   EXPECT_NEAR(parsed["insVY"].asDouble(), 0.02, 1e-8);
@@ -106,7 +106,7 @@ TEST_F(DeviceMonitorRecord, NorthAndEastAreTheCurrentPositionsOffsetFromTheOrigi
   start("LongOrigin = 121.5\nLatOrigin = 31.25\nAltOrigin = 0\n");
   ASSERT_TRUE(mail({num("NAV_LAT", 31.26), num("NAV_LONG", 121.49)}));
   Json::Value parsed;
-  ASSERT_TRUE(hulllink::parseJsonObject(record(), parsed));
+  ASSERT_TRUE(jsontext::parseJsonObject(record(), parsed));
   // 0.01 degree of latitude is about 1109 m here; 0.01 degree of longitude about 952 m.
   EXPECT_NEAR(parsed["north"].asDouble(), 1109, 3);
   EXPECT_NEAR(parsed["east"].asDouble(), -952, 3);
@@ -116,7 +116,7 @@ TEST_F(DeviceMonitorRecord, WithTheOriginAtZeroAndNoPositionNorthAndEastAreZero)
   start();
   ASSERT_TRUE(mail({num("NAV_YAW", 1), num("NAV_SPEED", 3)}));
   Json::Value parsed;
-  ASSERT_TRUE(hulllink::parseJsonObject(record(), parsed));
+  ASSERT_TRUE(jsontext::parseJsonObject(record(), parsed));
   EXPECT_EQ(parsed["north"].asDouble(), 0.0);
   EXPECT_EQ(parsed["east"].asDouble(), 0.0);
 }

@@ -84,7 +84,7 @@ TEST_F(HullLinkOrigin, ValuesAreStoredInSinglePrecision) {
   startWithFile();
   ASSERT_TRUE(mail({str("uMission_origin_cmd", R"({"lon": 121.4, "lat": 31.2, "alt": 0})")}));
   Json::Value content;
-  ASSERT_TRUE(hulllink::readJsonObjectFile(originFile(), content));
+  ASSERT_TRUE(jsontext::readJsonObjectFile(originFile(), content));
   EXPECT_EQ(content["LatOrigin"].asDouble(), static_cast<double>(31.2f));
   EXPECT_EQ(content["LongOrigin"].asDouble(), static_cast<double>(121.4f));
   EXPECT_TRUE(content["AltOrigin"].isDouble());
@@ -97,7 +97,7 @@ TEST_F(HullLinkOrigin, CommandKeepsTheFilesOtherMembers) {
   ASSERT_TRUE(
       mail({str("uMission_origin_cmd", R"({"lon": 10.5, "lat": 20.5, "alt": 1, "task": "new"})")}));
   Json::Value content;
-  ASSERT_TRUE(hulllink::readJsonObjectFile(originFile(), content));
+  ASSERT_TRUE(jsontext::readJsonObjectFile(originFile(), content));
   EXPECT_EQ(content.getMemberNames(),
             (std::vector<std::string>{"AltOrigin", "Extra", "LatOrigin", "LongOrigin", "Operator",
                                       "TaskName"}));
@@ -113,7 +113,7 @@ TEST_F(HullLinkOrigin, AFileThatIsNotAnObjectIsRewrittenFromEmpty) {
     startWithFile();
     ASSERT_TRUE(mail({str("uMission_origin_cmd", R"({"lon": 1, "lat": 2, "alt": 3})")}));
     Json::Value read;
-    ASSERT_TRUE(hulllink::readJsonObjectFile(originFile(), read)) << content;
+    ASSERT_TRUE(jsontext::readJsonObjectFile(originFile(), read)) << content;
     EXPECT_EQ(read.getMemberNames(),
               (std::vector<std::string>{"AltOrigin", "LatOrigin", "LongOrigin", "TaskName"}));
   }

@@ -164,7 +164,7 @@ TEST_F(HullLinkProcess, OneRecordPerReadWhateverItsLength) {
   }
   EXPECT_FALSE(testsupport::WaitUntil([&] { return records() > expected; }, 0.5));
   Json::Value record;
-  ASSERT_TRUE(hulllink::parseJsonObject(observer.ReceivedOf(kRecord).back().GetString(), record));
+  ASSERT_TRUE(jsontext::parseJsonObject(observer.ReceivedOf(kRecord).back().GetString(), record));
   EXPECT_EQ(record.size(), 32u);
   EXPECT_EQ(record["referenceLon"].asDouble(), 121.5);
   EXPECT_EQ(observer.ReceivedOf(kRecord).back().GetSource(), "pHullLink");

@@ -25,6 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Json::Value record;
   Json::Value parsed;
-  if (!hulllink::parseJsonObject(app.convertEmbeddedFormat(record), parsed)) std::abort();
+  if (!jsontext::parseJsonObject(app.convertEmbeddedFormat(record), parsed)) std::abort();
   return 0;
 }

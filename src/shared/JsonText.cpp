@@ -6,29 +6,37 @@
 #include <memory>
 #include <sstream>
 
-namespace hulllink {
+namespace jsontext {
 
-namespace {
-// The member, or null when absent. `object` must be an object.
-const Json::Value& member(const Json::Value& object, const char* name) {
+const Json::Value& memberOf(const Json::Value& object, const char* name) {
   static const Json::Value kNull;
+  if (!object.isObject()) return kNull;
   const Json::Value* found = object.find(name, name + std::char_traits<char>::length(name));
   return found != nullptr ? *found : kNull;
 }
-}  // namespace
 
-bool parseJsonObject(const std::string& text, Json::Value& object) {
+bool parseJson(const std::string& text, Json::Value& value, std::string* errors) {
   Json::CharReaderBuilder builder;
   std::istringstream stream(text);
-  std::string errors;
+  std::string messages;
   Json::Value parsed;
   try {
     // The reader throws past its nesting limit.
-    if (!Json::parseFromStream(builder, stream, &parsed, &errors)) return false;
-  } catch (const std::exception&) {
+    if (!Json::parseFromStream(builder, stream, &parsed, &messages)) {
+      if (errors != nullptr) *errors = messages;
+      return false;
+    }
+  } catch (const std::exception& error) {
+    if (errors != nullptr) *errors = error.what();
     return false;
   }
-  if (!parsed.isObject()) return false;
+  value.swap(parsed);
+  return true;
+}
+
+bool parseJsonObject(const std::string& text, Json::Value& object) {
+  Json::Value parsed;
+  if (!parseJson(text, parsed) || !parsed.isObject()) return false;
   object.swap(parsed);
   return true;
 }
@@ -57,7 +65,7 @@ std::string writeJsonText(const Json::Value& value) {
 }
 
 bool readNumberMember(const Json::Value& object, const char* name, double& out) {
-  const Json::Value& value = member(object, name);
+  const Json::Value& value = memberOf(object, name);
   if (value.isNull()) {
     out = 0;
     return true;
@@ -78,7 +86,7 @@ bool readIntMember(const Json::Value& object, const char* name, int& out) {
 }
 
 bool readTextMember(const Json::Value& object, const char* name, std::string& out) {
-  const Json::Value& value = member(object, name);
+  const Json::Value& value = memberOf(object, name);
   if (value.isNull()) {
     out.clear();
     return true;
@@ -88,4 +96,4 @@ bool readTextMember(const Json::Value& object, const char* name, std::string& ou
   return true;
 }
 
-}  // namespace hulllink
+}  // namespace jsontext
