@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 
 #include "BusTestSupport.h"
 #include "mbutil/MBUtils.h"
@@ -29,12 +30,13 @@ class LogVaultProcess : public ::testing::Test {
     ASSERT_TRUE(observer.Start(kBusPort, "tester"));
     ASSERT_TRUE(observer.Subscribe({"APPCAST", "uMotion_pose_log", "uMission_task_log",
                                     "uAWD_errorMsg_log", "uMotion_desired_log"}));
-    mission = testsupport::WriteTempFile(bustest::Mission(
+    mission = folder + "/mission.moos";  // removed with the folder
+    std::ofstream(mission) << bustest::Mission(
         kBusPort, "LogEnable = true\nLogDir = " + folder +
                       "/logs\nVehicleName = alpha\nAuvDataLog = auv.log\n"
                       "MissionHistoryLog = mission.log\nClientCommandLog = client.log\n"
                       "FaultLog = fault.log\nDriveLoopLog = drive.log\n\n" +
-                      bustest::Block("pLogVault", {"CommsTick = 20"})));
+                      bustest::Block("pLogVault", {"CommsTick = 20"}));
   }
 
   void TearDown() override {
