@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "FuzzJson.h"
 #include "HullLink.h"
 #include "moos/AppHarness.h"
 
@@ -32,8 +33,7 @@ struct Target {
   std::unique_ptr<MOOS::AppHarness> harness;
 };
 
-// Builds a JSON object from the bytes, two per member (name, value), so that random input also
-// reaches the member type checks and the range checks behind the parser.
+// The command members, with values at and beyond their limits and of the wrong types.
 std::string objectText(const uint8_t* data, size_t size) {
   static const char* const kNames[] = {"Thrust", "Heading", "thrust", "rudder", "elevator",
                                        "lon",    "lat",     "alt",    "task",   "mode"};
@@ -42,15 +42,7 @@ std::string objectText(const uint8_t* data, size_t size) {
       "180",  "-180",  "200",  "91",        "-181",        "90",         "\"x\"",    "true",
       "null", "[]",    "{}",   "[1]",       "-2147483649", "2147483647", "45",       "-45",
       "0",    "-0.05", "1e39", "359.99999", "\"T\"",       "-90.000001", "180.0001", "2.5"};
-  constexpr size_t kNameCount = sizeof kNames / sizeof kNames[0];
-  constexpr size_t kValueCount = sizeof kValues / sizeof kValues[0];
-  std::string text = "{";
-  for (size_t i = 0; i + 1 < size; i += 2) {
-    if (i > 0) text += ", ";
-    text += std::string("\"") + kNames[data[i] % kNameCount] +
-            "\": " + kValues[data[i + 1] % kValueCount];
-  }
-  return text + "}";
+  return fuzzsupport::objectFromBytes(data, size, kNames, kValues);
 }
 
 bool withinSignMagnitude(uint8_t byte, int limit) {
