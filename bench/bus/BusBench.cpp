@@ -1,7 +1,10 @@
-// Bus figures: round-trip latency between two clients through the server, and deliveries per
-// second from one publisher to 1, 4 and 16 subscribers. The server runs on its own thread in
-// this process; every client has its own communication thread, as in the programs.
-//   bus_bench [round_trips] [messages_per_run]
+// Bus figures: round-trip latency between two clients through the server, deliveries per
+// second from one publisher to 1, 4 and 16 subscribers, and the idle cost of application
+// processes at 4 and 100 Hz. The server runs on its own thread in this process; every client
+// has its own communication thread, as in the programs.
+//   bus_bench [round_trips] [messages_per_run] [--idle_only] [--idle_seconds=S]
+//             [--idle_clients=N] [--idle_program=PATH]...
+// Several --idle_program are measured side by side (default: bus_idle_client of this build).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "DbServer.h"
+#include "IdleCost.h"
 #include "moos/CommClient.h"
 
 namespace {
@@ -107,8 +111,28 @@ bool Throughput(int port, int subscribers, int messages) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  int round_trips = argc > 1 ? std::atoi(argv[1]) : 5000;
-  int messages = argc > 2 ? std::atoi(argv[2]) : 100000;
+  int round_trips = 5000;
+  int messages = 100000;
+  bool idle_only = false;
+  busbench::IdleCostOptions idle;
+  std::vector<int> positional;
+  for (int i = 1; i < argc; ++i) {
+    std::string argument = argv[i];
+    if (argument == "--idle_only") {
+      idle_only = true;
+    } else if (argument.rfind("--idle_seconds=", 0) == 0) {
+      idle.seconds = std::atof(argument.c_str() + 15);
+    } else if (argument.rfind("--idle_clients=", 0) == 0) {
+      idle.clients = std::max(1, std::atoi(argument.c_str() + 15));
+    } else if (argument.rfind("--idle_program=", 0) == 0) {
+      idle.programs.push_back(argument.substr(15));
+    } else {
+      positional.push_back(std::atoi(argument.c_str()));
+    }
+  }
+  if (positional.size() > 0) round_trips = positional[0];
+  if (positional.size() > 1) messages = positional[1];
+  if (idle.programs.empty()) idle.programs.push_back(BUS_IDLE_CLIENT);
   MOOS::DbServer::Options options;
   options.host = "127.0.0.1";
   options.port = 0;
@@ -120,8 +144,13 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   std::thread serving([&] { server.Serve(); });
-  bool ok = RoundTrips(server.Port(), std::max(round_trips, 100));
-  for (int subscribers : {1, 4, 16}) ok = ok && Throughput(server.Port(), subscribers, messages);
+  bool ok = true;
+  if (!idle_only) {
+    ok = RoundTrips(server.Port(), std::max(round_trips, 100));
+    for (int subscribers : {1, 4, 16}) ok = ok && Throughput(server.Port(), subscribers, messages);
+  }
+  idle.port = server.Port();
+  ok = ok && busbench::MeasureIdleCost(idle);
   server.Stop();
   serving.join();
   if (!ok) std::fprintf(stderr, "bus_bench: a run did not complete\n");

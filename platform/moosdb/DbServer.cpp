@@ -233,7 +233,12 @@ bool DbServer::HandleHello(Client& client, const std::string& name, uint32_t ver
   if (version != Wire::kProtocolVersion) {
     refusal = "protocol version " + std::to_string(version) + " is not supported";
   } else if (!Wire::IsValidClientName(name)) {
-    refusal = "invalid client name (1 to 256 characters, no blank, \",\" or \"=\")";
+    refusal = "invalid client name (1 to " + std::to_string(Wire::kMaxNameBytes) +
+              " characters, no blank, \",\" or \"=\")";
+  } else if (Wire::IsServerName(name)) {
+    const std::string server(Wire::kServerName);
+    refusal = "a client may not be named \"" + name + "\": names beginning with \"" + server +
+              "\" are the server's";
   } else if (m_ByName.count(name) != 0) {
     refusal = "a client named \"" + name + "\" is already connected";
   }
@@ -313,7 +318,7 @@ void DbServer::PublishClientList() {
     names += client->name;
   }
   CMOOSMsg list("DB_CLIENTS", names, MOOS::Time());
-  list.SetSource("MOOSDB");
+  list.SetSource(std::string(Wire::kServerName));
   list.SetCommunity(m_Options.community);
   Deliver(list);
 }

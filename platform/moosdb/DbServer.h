@@ -1,7 +1,8 @@
 // The bus server: accepts clients, takes their subscriptions and delivers every posting to every
 // client subscribed to its variable, in the order received. It keeps no values (a subscription
 // never replays an old posting) and posts DB_CLIENTS, the list of connected clients, about once
-// a second. One thread, non-blocking sockets, a bounded output queue per client.
+// a second, under its own name "MOOSDB". It refuses a client whose name is taken or begins with
+// "MOOSDB". One thread, non-blocking sockets, a bounded output queue per client.
 #pragma once
 
 #include <poll.h>

@@ -1,7 +1,9 @@
 // The bus connection: one communication thread per client. It connects (and reconnects every
 // second after a loss), introduces the client by name, restores the subscriptions, calls
 // on_connect, then moves postings from the outbox to the socket and mail from the socket to the
-// inbox, and posts the status record every 2 s.
+// inbox, and posts the status record every 2 s. It sleeps in poll until the socket or the
+// wake-up event (signalled by Post, Register, Flush and Stop) has something, or until the next
+// timer (status record, greeting time-out) is due: an idle client wakes only for its timers.
 #include "moos/CommClient.h"
 
 #include <poll.h>
@@ -67,7 +69,6 @@ struct CommClient::Impl {
   int port = 0;
   std::string name;
   std::string community = "#1";
-  int idle_poll_ms = 1000;
 
   std::function<void()> on_connect;
   std::mutex callback_lock;  // held while on_connect runs
@@ -166,6 +167,7 @@ struct CommClient::Impl {
   // Writes what the socket takes now; false when the socket failed.
   bool WriteAvailable();
   bool HasOutput();
+  int SleepMs() const;
   void PostStatusIfDue();
   void DrainBeforeStop();
   void Deliver(MOOSMSG_LIST& mail);
@@ -226,13 +228,7 @@ void CommClient::Impl::Service() {
   }
   pollfd entries[2] = {{fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
   if (welcomed && HasOutput()) entries[0].events |= POLLOUT;
-  int timeout_ms = idle_poll_ms;
-  if (welcomed) {
-    auto until_status = std::chrono::duration_cast<std::chrono::milliseconds>(
-        last_status + kStatusInterval - Clock::now());
-    timeout_ms = std::clamp(static_cast<int>(until_status.count()) + 1, 0, timeout_ms);
-  }
-  int ready = poll(entries, 2, timeout_ms);
+  int ready = poll(entries, 2, SleepMs());
   if (ready < 0 && errno != EINTR) {
     Drop(std::string("poll: ") + std::strerror(errno));
     return;
@@ -249,6 +245,15 @@ void CommClient::Impl::Service() {
     return;
   }
   PostStatusIfDue();
+}
+
+// Until the status record is due or, before the welcome, until the greeting times out.
+int CommClient::Impl::SleepMs() const {
+  const Clock::time_point due =
+      welcomed ? last_status + kStatusInterval : greeting_since + kGreetingTimeout;
+  const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now());
+  const auto longest = std::chrono::duration_cast<std::chrono::milliseconds>(kGreetingTimeout);
+  return static_cast<int>(std::clamp<int64_t>(wait.count() + 1, 0, longest.count()));
 }
 
 void CommClient::Impl::ReadAvailable() {
@@ -480,7 +485,7 @@ void CommClient::SetCommunity(const std::string& community) {
 }
 
 bool CommClient::Start(const std::string& host, int port, const std::string& name,
-                       double comms_tick, std::function<void()> on_connect) {
+                       double /*comms_tick*/, std::function<void()> on_connect) {
   Impl& impl = *m_pImpl;
   if (impl.thread.joinable()) return false;
   if (!Wire::IsValidClientName(name))
@@ -490,8 +495,6 @@ bool CommClient::Start(const std::string& host, int port, const std::string& nam
   impl.host = host;
   impl.port = port;
   impl.name = name;
-  if (std::isfinite(comms_tick) && comms_tick > 0)
-    impl.idle_poll_ms = std::clamp(static_cast<int>(1000.0 / comms_tick), 1, 1000);
   impl.on_connect = std::move(on_connect);
   impl.started = Clock::now();
   impl.quit = false;

@@ -1,5 +1,7 @@
 #include "moos/MOOSThread.h"
 
+#include <exception>
+
 CMOOSThread::~CMOOSThread() {
   if (!Stop() && m_Thread.joinable()) m_Thread.detach();  // destroyed by its own thread
 }
@@ -17,8 +19,13 @@ bool CMOOSThread::Start() {
   if (m_pFunction == nullptr || m_bRunning) return false;
   if (m_Thread.joinable()) m_Thread.join();  // a finished earlier run
   m_bQuitRequested = false;
-  m_bRunning = true;
-  m_Thread = std::thread(&CMOOSThread::Body, this);
+  m_bRunning = true;  // before the thread exists, which clears it when it ends
+  try {
+    m_Thread = std::thread(&CMOOSThread::Body, this);
+  } catch (const std::exception&) {  // no thread could be made (resources)
+    m_bRunning = false;
+    return false;
+  }
   return true;
 }
 

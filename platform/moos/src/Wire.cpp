@@ -214,6 +214,10 @@ bool IsValidClientName(const std::string& name) {
   return true;
 }
 
+bool IsServerName(const std::string& name) {
+  return name.compare(0, kServerName.size(), kServerName) == 0;
+}
+
 void FrameReader::Append(const char* data, size_t size) {
   if (m_Offset > 0 && m_Offset == m_Buffer.size()) {
     m_Buffer.clear();

@@ -81,6 +81,27 @@ TEST(ImcCrc16, StretchOfAStreamFromItsRunningCrc) {
   }
 }
 
+TEST(ImcCrc16, WholeBlocksAndTheirRemaindersAgreeWithTheByteWiseCrc) {
+  // The block-wise paths against the byte-wise running CRC, at every start within a block and
+  // every length around a few blocks.
+  std::mt19937 random(9);
+  std::vector<uint8_t> stream(256);
+  for (auto& byte : stream) byte = uint8_t(random());
+  std::vector<uint16_t> running(stream.size() + 1, 0xA5C3);
+  IMC::computeCrc16Prefixes(stream.data(), stream.size(), running[0], &running[1]);
+  for (size_t start = 0; start < IMC::c_crc16_block; ++start) {
+    for (size_t length = 0; length <= 5 * IMC::c_crc16_block; ++length) {
+      ASSERT_EQ(IMC::computeCrc16(stream.data() + start, length, running[start]),
+                running[start + length])
+          << "start " << start << ", length " << length;
+    }
+    std::vector<uint16_t> blocks(20);
+    IMC::computeCrc16Blocks(stream.data() + start, blocks.size(), running[start], blocks.data());
+    for (size_t i = 0; i < blocks.size(); ++i)
+      ASSERT_EQ(blocks[i], running[start + (i + 1) * IMC::c_crc16_block]) << "block " << i;
+  }
+}
+
 TEST(ImcMessages, DefaultConstructedToZeroAndEmpty){
 #define IMCTEST_CHECK_DEFAULT(Class)                                                    \
   {                                                                                     \

@@ -71,6 +71,13 @@ Bytes truncatedTextPacket() {
   return packet;
 }
 
+// A RemoteActions packet whose text ends before its payload does, with a correct checksum.
+Bytes overlongPayloadPacket(const Bytes& tail) {
+  Bytes payload = imctest::textField("abc");
+  payload.insert(payload.end(), tail.begin(), tail.end());
+  return frame(IMC::RemoteActions::c_id, payload);
+}
+
 // A MsgList nesting a message of an unknown id, with a correct checksum.
 Bytes unknownNestedPacket() {
   Bytes payload;
@@ -152,6 +159,53 @@ TEST(ImcParser, FalseSyncDoesNotHoldBackALaterPacket) {
   parser.parse(packet.data(), packet.size(), messages);
   EXPECT_EQ(describe(messages), "RemoteActions(after)");
   EXPECT_EQ(parser.getSkippedBytes(), garbage.size());
+}
+
+TEST(ImcParser, AFrameThatDoesNotDecodeHidesNoPacketInside) {
+  // A checksum that matches on a frame that does not decode may be chance, so the scan goes on
+  // inside the frame. Fed whole, the frame is complete when it is checked (in smaller reads the
+  // inner packet is complete first and wins before the frame is checked at all).
+  const Bytes inner = bytesOf(remoteActions("inner"));
+  const Bytes after = bytesOf(remoteActions("after"));
+  struct Case {
+    const char* name;
+    Bytes frame;
+    uint64_t unknown;
+    uint64_t invalid;
+  };
+  const Case cases[] = {
+      {"unknown id", frame(999, inner), 1, 0},
+      {"bytes after the last field", overlongPayloadPacket(inner), 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IMC::Parser parser;
+    const auto messages = feed(parser, concat({c.frame, after}), 100000);
+    EXPECT_EQ(describe(messages), "RemoteActions(inner) RemoteActions(after)");
+    EXPECT_EQ(parser.getUnknownCount(), c.unknown);
+    EXPECT_EQ(parser.getInvalidCount(), c.invalid);
+  }
+}
+
+TEST(ImcParser, ChanceChecksumMatchesInASyncFloodSwallowNoPacket) {
+  // Every position of a run of "54 FE" announces a 64 KiB packet, and among so many candidates
+  // some checksums match by chance; each such frame does not decode and must not hide the
+  // valid packet that follows within its span.
+  const size_t kPackets = 24;
+  Bytes stream;
+  for (size_t i = 0; i < kPackets; ++i) {
+    for (size_t k = 0; k < 65536 / 2; ++k) stream.insert(stream.end(), {0x54, 0xFE});
+    const Bytes packet = bytesOf(remoteActions("p" + std::to_string(i)));
+    stream.insert(stream.end(), packet.begin(), packet.end());
+  }
+  stream.resize(stream.size() + IMC::Packet::c_max_size, 0x00);
+  IMC::Parser parser;
+  const auto messages = feed(parser, stream, 4096);
+  std::string expected;
+  for (size_t i = 0; i < kPackets; ++i)
+    expected += (i ? " " : "") + std::string("RemoteActions(p") + std::to_string(i) + ")";
+  EXPECT_EQ(describe(messages), expected);
+  EXPECT_GT(parser.getUnknownCount(), 0u);  // the flood did hold chance matches
 }
 
 TEST(ImcParser, SplitPointsDoNotChangeTheResult) {

@@ -1,5 +1,6 @@
 // CMOOSThread and XPCUdpSocket, the board emulator's platform pieces.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
@@ -55,6 +56,27 @@ TEST(MOOSThreadTest, StopFromTheThreadItselfOnlyRequests) {
   ASSERT_TRUE(worker.thread.Start());
   ASSERT_TRUE(testsupport::WaitUntil([&] { return !worker.thread.IsThreadRunning(); }, 20));
   EXPECT_TRUE(worker.thread.Stop());  // joins the finished thread
+}
+
+TEST(MOOSThreadTest, AThreadTheSystemCannotCreateIsReportedAndNotRunning) {
+  Worker worker;
+  ASSERT_TRUE(worker.thread.Initialise(&Worker::Loop, &worker));
+  // Threads made meanwhile ask for a stack larger than any address space.
+  pthread_attr_t original, huge;
+  ASSERT_EQ(pthread_getattr_default_np(&original), 0);
+  ASSERT_EQ(pthread_attr_init(&huge), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&huge, size_t(1) << 60), 0);
+  ASSERT_EQ(pthread_setattr_default_np(&huge), 0);
+  const bool started = worker.thread.Start();
+  EXPECT_EQ(pthread_setattr_default_np(&original), 0);
+  pthread_attr_destroy(&huge);
+  pthread_attr_destroy(&original);
+  EXPECT_FALSE(started);
+  EXPECT_FALSE(worker.thread.IsThreadRunning());
+
+  ASSERT_TRUE(worker.thread.Start());  // and once threads can be made again, it starts
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return worker.loops > 0; }, 20));
+  EXPECT_TRUE(worker.thread.Stop());
 }
 
 TEST(XPCUdpSocketTest, SendsAndReceivesOnLoopback) {

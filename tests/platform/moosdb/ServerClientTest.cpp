@@ -1,6 +1,8 @@
 // The server and the client library together in one process on loopback (runs under the
 // sanitizers with the unit tests): connection life cycle, flush, bounded outbox, refusals.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
@@ -12,6 +14,7 @@
 #include "ProcessSupport.h"
 #include "moos/CommClient.h"
 #include "moos/MOOSTime.h"
+#include "moos/Wire.h"
 
 namespace {
 
@@ -189,6 +192,64 @@ TEST(ServerClient, ATakenNameIsRefusedUntilItIsFreeAgain) {
   EXPECT_TRUE(first->IsConnected());
   first.reset();
   EXPECT_TRUE(second.WaitForConnection(kPatience));  // it keeps trying
+}
+
+// The server's answer to a greeting under `name` on a connection of its own ("welcome" or the
+// refusal text). The connection stays open in `kept`, holding the name while it is welcomed.
+std::string AnswerTo(MOOS::DbServer& server, const std::string& name, std::vector<int>& kept) {
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return "no socket pair";
+  server.Adopt(ends[0]);
+  kept.push_back(ends[1]);
+  std::string hello;
+  MOOS::Wire::AppendHello(hello, name);
+  if (send(ends[1], hello.data(), hello.size(), MSG_NOSIGNAL) != ssize_t(hello.size()))
+    return "greeting not sent";
+  MOOS::Wire::FrameReader reader;
+  std::string_view body;
+  for (int round = 0; round < 100; ++round) {
+    server.ServeOnce(100);
+    char bytes[4096];
+    ssize_t count = recv(ends[1], bytes, sizeof(bytes), MSG_DONTWAIT);
+    if (count > 0) reader.Append(bytes, size_t(count));
+    if (reader.Next(body) != MOOS::Wire::FrameReader::Result::kFrame) continue;
+    MOOS::Wire::Frame frame;
+    if (!MOOS::Wire::DecodeFrame(body, frame)) return "bad answer";
+    if (frame.kind == MOOS::Wire::Kind::kWelcome) return "welcome";
+    return frame.kind == MOOS::Wire::Kind::kRefuse ? frame.text : "unexpected answer";
+  }
+  return "no answer";
+}
+
+TEST(ServerClient, NamesTheServerRefuses) {
+  MOOS::DbServer::Options options;
+  options.log_clients = false;
+  MOOS::DbServer server(options);
+  const std::string longest(MOOS::Wire::kMaxNameBytes, 'n');
+  const std::string limits = "1 to " + std::to_string(MOOS::Wire::kMaxNameBytes) + " characters";
+  struct Case {
+    std::string name;
+    std::string answer;
+  } cases[] = {
+      {"pSame", "welcome"},
+      {"pSame", "a client named \"pSame\" is already connected"},
+      {"MOOSDB",
+       "a client may not be named \"MOOSDB\": names beginning with \"MOOSDB\" are the "
+       "server's"},
+      {"MOOSDB_2",
+       "a client may not be named \"MOOSDB_2\": names beginning with \"MOOSDB\" are "
+       "the server's"},
+      {"MOOSDBx",
+       "a client may not be named \"MOOSDBx\": names beginning with \"MOOSDB\" are the "
+       "server's"},
+      {"pMOOSDB", "welcome"},
+      {"moosdb", "welcome"},  // names are compared as they are written
+      {longest, "welcome"},
+      {longest + "n", "invalid client name (" + limits + ", no blank, \",\" or \"=\")"},
+  };
+  std::vector<int> kept;
+  for (const Case& c : cases) EXPECT_EQ(AnswerTo(server, c.name, kept), c.answer) << c.name;
+  for (int fd : kept) close(fd);
 }
 
 TEST(ServerClient, DbClientsAndStatusRecords) {

@@ -1,6 +1,7 @@
 #include "dune/IMC/Parser.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "Frame.h"
 #include "dune/IMC/CRC16.h"
@@ -18,7 +19,7 @@ constexpr size_t c_compact_at = 4096;
 
 Parser::Parser(const Parser& other)
     : m_bytes(other.m_bytes),
-      m_running_crc(other.m_running_crc),
+      m_block_crc(other.m_block_crc),
       m_base(other.m_base),
       m_scan(other.m_scan),
       m_accounted(other.m_accounted),
@@ -55,15 +56,25 @@ void Parser::feed(const uint8_t* data, size_t length) {
   while (length > 0) {
     const size_t chunk = std::min(length, c_feed_chunk);
     m_bytes.insert(m_bytes.end(), data, data + chunk);
-    const size_t known = m_running_crc.size();
-    m_running_crc.resize(known + chunk);
-    computeCrc16Prefixes(data, chunk, m_running_crc[known - 1], &m_running_crc[known]);
+    const size_t known = m_block_crc.size();
+    const size_t blocks = m_bytes.size() / c_crc16_block + 1 - known;
+    m_block_crc.resize(known + blocks);
+    computeCrc16Blocks(m_bytes.data() + (known - 1) * c_crc16_block, blocks, m_block_crc[known - 1],
+                       &m_block_crc[known]);
     data += chunk;
     length -= chunk;
     while (resolveWaiting() || scan()) {
     }
     dropUnreachable();
   }
+}
+
+// From the CRC before the block that holds `position`, and the bytes of that block before it.
+uint16_t Parser::runningCrcBefore(uint64_t position) const {
+  const size_t offset = size_t(position - m_base);
+  const size_t block = offset / c_crc16_block;
+  return computeCrc16(m_bytes.data() + block * c_crc16_block, offset % c_crc16_block,
+                      m_block_crc[block]);
 }
 
 // From the running CRC, without walking the packet's bytes: false syncs with long announced
@@ -78,29 +89,35 @@ bool Parser::checksumOk(const Candidate& candidate) const {
 }
 
 // Checks the waiting candidates that have now arrived, earliest first, and takes the first
-// valid one; those with a bad checksum are dropped.
+// valid one; the others checked before it are dropped.
 bool Parser::resolveWaiting() {
   const uint64_t end = streamEnd();
   if (m_earliest_waiting_end > end) return false;
-  bool found = false;
+  std::unique_ptr<Message> message;
   Candidate winner{0, 0};
   size_t kept = 0;
   for (const Candidate& candidate : m_waiting) {
-    if (!found && candidate.end <= end) {
-      if (checksumOk(candidate)) {
-        found = true;
-        winner = candidate;
-      } else {
-        ++m_bad_checksum;
-      }
+    if (!message && candidate.end <= end) {
+      message = decode(candidate);
+      winner = candidate;
       continue;
     }
     m_waiting[kept++] = candidate;
   }
   m_waiting.resize(kept);
   noteWaitingChanged();
-  if (found) take(winner);
-  return found;
+  if (!message) return false;
+  take(winner, std::move(message));
+  return true;
+}
+
+// Every sync holds the byte 0xFE, so no sync starts before the one just ahead of the first 0xFE
+// at or after `from` (nor, without one, before the last byte). Finds it at memory speed.
+uint64_t Parser::nextPossibleSync(uint64_t from, uint64_t end) const {
+  const void* found = std::memchr(at(from), 0xFE, size_t(end - from));
+  if (found == nullptr) return end - 1;
+  const uint64_t marker = from + uint64_t(static_cast<const uint8_t*>(found) - at(from));
+  return std::max(from, marker - 1);
 }
 
 // Examines the positions not yet looked at; takes the first complete valid packet, or leaves
@@ -111,17 +128,16 @@ bool Parser::scan() {
     const uint8_t* start = at(m_scan);
     const Frame::Order order = Frame::syncOrder(start);
     if (order == Frame::Order::None) {
-      ++m_scan;
+      m_scan = nextPossibleSync(m_scan + 1, end);
       continue;
     }
     if (m_scan + Frame::c_size_known > end) return false;
     const Candidate candidate{m_scan, m_scan + Frame::announcedSize(start, order)};
     if (candidate.end <= end) {
-      if (checksumOk(candidate)) {
-        take(candidate);
+      if (std::unique_ptr<Message> message = decode(candidate)) {
+        take(candidate, std::move(message));
         return true;
       }
-      ++m_bad_checksum;
       ++m_scan;
       continue;
     }
@@ -133,19 +149,29 @@ bool Parser::scan() {
   return false;
 }
 
-// Decodes a framed packet; the bytes before it were garbage, and candidates that start before
-// its end are gone.
-void Parser::take(const Candidate& candidate) {
-  if (candidate.start > m_accounted) m_skipped += candidate.start - m_accounted;
-  m_accounted = candidate.end;
+// The message of a complete candidate, or null (counted) when its checksum is bad or it does
+// not decode.
+std::unique_ptr<Message> Parser::decode(const Candidate& candidate) {
+  if (!checksumOk(candidate)) {
+    ++m_bad_checksum;
+    return nullptr;
+  }
   DecodeResult result =
       Frame::decode(at(candidate.start), size_t(candidate.end - candidate.start), false);
-  if (result.message)
-    m_ready.push_back(std::move(result.message));
-  else if (result.error == DecodeError::UnknownId)
+  if (result.message) return std::move(result.message);
+  if (result.error == DecodeError::UnknownId)
     ++m_unknown;
   else
     ++m_invalid;
+  return nullptr;
+}
+
+// Takes a decoded packet; the bytes before it were garbage, and candidates that start before
+// its end are gone.
+void Parser::take(const Candidate& candidate, std::unique_ptr<Message> message) {
+  if (candidate.start > m_accounted) m_skipped += candidate.start - m_accounted;
+  m_accounted = candidate.end;
+  m_ready.push_back(std::move(message));
   m_waiting.erase(std::remove_if(m_waiting.begin(), m_waiting.end(),
                                  [&](const Candidate& c) { return c.start < candidate.end; }),
                   m_waiting.end());
@@ -162,16 +188,16 @@ void Parser::dropUnreachable() {
     m_skipped += live - m_accounted;
     m_accounted = live;
   }
-  const size_t dead = size_t(live - m_base);
+  // Whole blocks only, so the kept bytes start where a block CRC is known.
+  const size_t dead_blocks = size_t(live - m_base) / c_crc16_block;
+  const size_t dead = dead_blocks * c_crc16_block;
   if (dead == 0) return;
-  if (dead == m_bytes.size() || dead >= c_compact_at || dead * 2 >= m_bytes.size()) {
+  if (dead >= c_compact_at || dead * 2 >= m_bytes.size()) {
     m_bytes.erase(m_bytes.begin(), m_bytes.begin() + static_cast<std::ptrdiff_t>(dead));
-    m_running_crc.erase(m_running_crc.begin(),
-                        m_running_crc.begin() + static_cast<std::ptrdiff_t>(dead));
-  } else {
-    return;
+    m_block_crc.erase(m_block_crc.begin(),
+                      m_block_crc.begin() + static_cast<std::ptrdiff_t>(dead_blocks));
+    m_base += dead;
   }
-  m_base = live;
 }
 
 void Parser::noteWaitingChanged() {

@@ -28,8 +28,9 @@ class CommClient {
   // Starts the communication thread; false when the name is not a valid client name (no blank,
   // "," or "=") or the thread runs already. `on_connect` runs on that thread after every
   // connection and reconnection, once the server has accepted the client's name and the
-  // subscriptions have been restored. The thread is driven by socket events; `comms_tick`
-  // (Hz) only bounds how long it sleeps when idle.
+  // subscriptions have been restored. The thread is driven by socket events and sends each
+  // posting as soon as it is made, so `comms_tick` (Hz) sets no rate; it is accepted for the
+  // programs' CommsTick. An idle client's thread wakes only for its status record.
   bool Start(const std::string& host, int port, const std::string& name, double comms_tick,
              std::function<void()> on_connect);
   // Stops the thread (sending, for up to about 2 s, what is still queued) and closes the

@@ -15,7 +15,8 @@ class CMOOSThread {
   CMOOSThread& operator=(const CMOOSThread&) = delete;
 
   bool Initialise(Function function, void* param);
-  // Starts the thread; false when it is running already or not initialised.
+  // Starts the thread; false when it is running already, not initialised, or when the system
+  // cannot create a thread (IsThreadRunning stays false then).
   bool Start();
   // Requests a quit and joins (not from the thread itself, which only requests).
   bool Stop();

@@ -38,6 +38,9 @@ constexpr uint32_t kProtocolVersion = 1;
 constexpr uint32_t kMaxFrameBytes = 16u << 20;
 constexpr uint32_t kMaxGreetingBytes = 4096;
 constexpr size_t kMaxNameBytes = 256;
+// The name the server posts under (DB_CLIENTS). No client name may begin with it, so no client
+// can pass for the server.
+constexpr std::string_view kServerName = "MOOSDB";
 
 enum class Kind : uint8_t {
   kHello = 'H',
@@ -79,6 +82,9 @@ bool DecodeFrame(std::string_view body, Frame& frame);
 // True when `name` may name a client: 1..kMaxNameBytes printable characters, no blank, "," or
 // "=" (client names are joined by "," in DB_CLIENTS and appear in key=value status texts).
 bool IsValidClientName(const std::string& name);
+
+// True when `name` begins with kServerName.
+bool IsServerName(const std::string& name);
 
 // Splits a byte stream into frame bodies.
 class FrameReader {
