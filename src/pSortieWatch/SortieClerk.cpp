@@ -1,0 +1,176 @@
+// The clerk's life: construction, configuration, connection, the step and the reports.
+#include "SortieClerk.h"
+
+#include <iostream>
+
+#include "mbutil/MBUtils.h"
+
+namespace {
+
+const char* const kManualOverride = "MOOS_MANUAL_OVERRIDE";
+// Any short text: the waypoint settings are fixed.
+const char* const kWayConfigSource = "WayConfig";
+
+}  // namespace
+
+SortieClerk::SortieClerk() {
+  std::cout << "Sortie Clerk process staring ... " << std::endl;
+}
+
+SortieClerk::~SortieClerk() {
+  Notify(MSG_RUN, "false");
+  Notify(kManualOverride, "true");
+}
+
+bool SortieClerk::OnStartUp() {
+  AppCastingMOOSApp::OnStartUp();
+  STRING_LIST lines;
+  m_MissionReader.GetConfiguration(GetAppName(), lines);
+  for (std::string line : lines) {
+    const std::string key = toupper(stripBlankEnds(biteString(line, '=')));
+    const std::string value = stripBlankEnds(line);
+    if (key == "PLANCONFIGPATH") {
+      planConfigPath = value;
+      RepList["CueenPath"] = value;
+    }
+  }
+  if (planConfigPath.empty()) reportConfigWarning("NO TASK FILE PATH");
+  RegisterVariables();
+  return true;
+}
+
+bool SortieClerk::OnConnectToServer() {
+  // The helm is stopped at every connection; a task that it was running ends at the next step.
+  Notify(MSG_ENDFLAG, "false");
+  Notify(MSG_WPTFLAG, "false");
+  Notify(MSG_RUN, "false");
+  connectionRenewed = true;
+  RegisterVariables();
+  InitConfig();
+  return true;
+}
+
+bool SortieClerk::RegisterVariables() {
+  AppCastingMOOSApp::RegisterVariables();
+  Register(MSG_ENDFLAG, 0);
+  Register(MSG_WPTFLAG, 0);
+  Register(MSG_SENDSAFTRULES, 0);
+  Register(MSG_FALUT, 0);
+  Register(MSG_CLEARFAULT, 0);
+  Register(MSG_IN_TLR, 0);
+  Register(MSG_IN_MAN, 0);
+  Register(MSG_AWD_LEV2, 0);
+  return Register(MSG_AWD_LEV3, 0);
+}
+
+void SortieClerk::InitConfig() {
+  Notify(MSG_ENDFLAG, "false");
+  Notify(MSG_WPTFLAG, "false");
+  Notify(MSG_RUN, "false");
+  readSafetyRules(kRulesSource);
+  setSafetyRules(maxTime, maxDepth, minAltitude, safePolygon);
+  readWayConfig(kWayConfigSource);
+  setWayConfig(lead, lead_damper, capture_line, capture_radius, slip_radius);
+}
+
+bool SortieClerk::Iterate() {
+  AppCastingMOOSApp::Iterate();
+  endTaskOnRenewedConnection();
+  switch (state) {
+    case FAULT:
+      stepFault();
+      break;
+    case UNRUN:
+      stepUnrun();
+      break;
+    case MANUAL:
+      stepManual();
+      break;
+    case RUN:
+      stepRun();
+      break;
+    case CONFIG:
+      stepConfig();
+      break;
+  }
+  postReportToTLR();
+  PostReport("");
+  return true;
+}
+
+void SortieClerk::postReportToTLR() {
+  Json::Value record(Json::objectValue);
+  record["destName"] = getNodeName(current_node);
+  record["errorCode"] = faultNumber;
+  record["state"] = static_cast<int>(state);
+  record["taskName"] = taskName;
+  RepList["toTLR"] = record;
+  Notify(MSG_TO_TLR, Json::writeString(RepJsBuilder, record));
+}
+
+void SortieClerk::postFaultNumber(int number) {
+  Notify(MSG_TO_AWD, number);
+}
+
+void SortieClerk::taskStart() {
+  Notify(MSG_RUN, "true");
+  Notify(kManualOverride, "false");
+}
+
+void SortieClerk::taskFinish() {
+  current_node.clear();
+  Notify(MSG_RUN, "false");
+  changeState(UNRUN);
+  std::cout << "The task node is all complete!!!" << std::endl;
+  Notify(kManualOverride, "true");
+}
+
+void SortieClerk::resetStep() {
+  current_node_complete = false;
+  current_pol_complete = false;
+  current_node.clear();
+  start = false;
+  Notify(MSG_ENDFLAG, "false");
+  Notify(MSG_WPTFLAG, "false");
+  Notify(MSG_RUN, "false");
+  Notify(kManualOverride, "true");
+  std::cout << "Wating task start......" << std::endl;
+}
+
+void SortieClerk::endTaskOnRenewedConnection() {
+  if (!connectionRenewed.exchange(false)) return;
+  // Sub-steps 1 to 3: the helm had been started for this task and was just stopped.
+  const bool helmWasRunning = state == RUN && st >= 1 && st <= 3;
+  if (!helmWasRunning) return;
+  reportRunWarning("Task " + taskName +
+                   " ended: the bus connection was renewed, which stopped the helm");
+  changeState(UNRUN);
+  st = 20;
+}
+
+bool SortieClerk::buildReport() {
+  const char* const label = "$Sortie Clerk Status$:";
+  switch (state) {
+    case FAULT:
+      m_msgs << label << "FAULT\n";
+      break;
+    case UNRUN:
+      m_msgs << label << "UNRUN\n";
+      m_msgs << "$Idel Task Number$:" << taskCount << "\n";
+      break;
+    case RUN:
+      m_msgs << label << "RUN\n";
+      m_msgs << "$Current Task Point$ :" << current_node << "\n";
+      m_msgs << "Currnet Task List    :\n";
+      for (const std::string& node : nodeList) m_msgs << "  :  " << node << "\n";
+      break;
+    case MANUAL:
+    case CONFIG:
+      break;
+  }
+  m_msgs << std::string(57, '=') << "\n";
+  RepList["Current Node"] = current_node;
+  RepList["remaining number of nodes"] = static_cast<int>(nodeList.size()) + 1;
+  m_msgs << Json::writeString(RepJsBuilder, RepList) << "\n";
+  return true;
+}

@@ -1,0 +1,118 @@
+// Mail: helm flags and faults, mission action commands, manual control, fault records and
+// the operator's requests. Mail changes the status; the step of the same tick acts on it.
+#include <iostream>
+
+#include "JsonText.h"
+#include "SortieClerk.h"
+#include "ValueText.h"
+
+namespace {
+
+// The mission fault code of a helm fault text.
+int helmFaultCode(const std::string& text) {
+  if (text == "AltitudeOut") return 4;
+  if (text == "DepthOut") return 1;
+  if (text == "RegionOut" || text == "TimeOut") return 2;
+  return SortieClerk::kOtherHelmFault;
+}
+
+// A scalar member as text; "" for a missing member, an array or an object.
+std::string memberText(const Json::Value& object, const char* name) {
+  std::string text;
+  if (!sortiewatch::scalarText(jsontext::memberOf(object, name), text)) text.clear();
+  return text;
+}
+
+}  // namespace
+
+bool SortieClerk::OnNewMail(MOOSMSG_LIST& mail) {
+  AppCastingMOOSApp::OnNewMail(mail);
+  for (const CMOOSMsg& msg : mail) {
+    const std::string& key = msg.GetKey();
+    if (key == MSG_ENDFLAG) {
+      current_node_complete = msg.GetString() == "true";
+    } else if (key == MSG_WPTFLAG) {
+      current_pol_complete = msg.GetString() == "true";
+      clearHelmFlag();
+    } else if (key == MSG_SENDSAFTRULES) {
+      if (msg.GetString() == "true") {
+        changeState(CONFIG);
+        st = 40;
+      }
+    } else if (key == MSG_FALUT) {
+      handleTaskFault(msg.GetString());
+    } else if (key == MSG_CLEARFAULT) {
+      st = 39;
+      changeState(FAULT);
+    } else if (key == MSG_IN_TLR) {
+      handleActionCommand(msg.GetString());
+    } else if (key == MSG_IN_MAN) {
+      handleManualEnable(msg);
+    } else if (key == MSG_AWD_LEV2 || key == MSG_AWD_LEV3) {
+      handleFaultRecord(msg.GetString());
+    }
+  }
+  return true;
+}
+
+void SortieClerk::handleActionCommand(const std::string& text) {
+  Json::Value command;
+  sortiewatch::parseClassic(text, command);  // what was read before an error is used
+  RepList["FormTLR"] = command;
+  const std::string action = memberText(command, "action");
+  if (action == "start") {
+    taskName = memberText(command, "taskName");
+    changeState(RUN);
+    std::cout << "Sortie Clerk Status is Run!!!" << std::endl;
+    start = true;
+    st = 10;
+  } else if (action == "stop") {
+    taskName.clear();
+    changeState(UNRUN);
+    std::cout << "Sortie Clerk Status is UnRun!!!" << std::endl;
+    st = 20;
+  } else {
+    RepList["RunWaring"] = "form TLR have unhandle action : " + action;
+  }
+}
+
+void SortieClerk::handleTaskFault(const std::string& text) {
+  changeState(FAULT);
+  faultMsg = text;
+  faultNumber = helmFaultCode(text);
+  takeFaultCode(faultNumber);
+}
+
+void SortieClerk::handleFaultRecord(const std::string& text) {
+  Json::Value record;
+  int level = 0;
+  if (!sortiewatch::parseClassic(text, record) ||
+      !jsontext::readIntMember(record, "FaultLevel", level) || level == 0)
+    return;
+  changeState(FAULT);
+  // A helm or plan-store code still to be posted keeps its place; the fault records come
+  // again at every fault cycle.
+  if (unpostedFaultCode == 0) faultNumber = kFaultRecordNumber;
+}
+
+void SortieClerk::handleManualEnable(const CMOOSMsg& msg) {
+  changeState(msg.IsDouble() && msg.GetDouble() == 1.0 ? MANUAL : UNRUN);
+}
+
+void SortieClerk::changeState(Status next) {
+  if (state == FAULT && next != FAULT) postUnpostedFaultCode();
+  state = next;
+}
+
+void SortieClerk::takeFaultCode(int code) {
+  // A different code taken before the last one was posted: post that one now.
+  if (unpostedFaultCode != code) postUnpostedFaultCode();
+  // 99 needs no keeping: its step posts it at every tick.
+  if (code != kOtherHelmFault) unpostedFaultCode = code;
+}
+
+void SortieClerk::postUnpostedFaultCode() {
+  if (unpostedFaultCode == 0) return;
+  postFaultNumber(unpostedFaultCode);
+  unpostedFaultCode = 0;
+}

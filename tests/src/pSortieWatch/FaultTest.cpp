@@ -1,0 +1,244 @@
+// Helm faults, the operator's fault clear, the fault records of fault handling, and mission
+// fault codes that must reach fault handling whatever arrives before they are posted.
+#include "SortieFixture.h"
+
+namespace {
+
+using namespace sortietest;
+
+class Faults : public SortieFixture {
+ protected:
+  // Everything posted on the mission fault code over `ticks` ticks, the first with `batch`.
+  std::vector<std::string> faultCodesOver(int ticks, const std::vector<CMOOSMsg>& batch = {}) {
+    std::vector<std::string> codes;
+    for (int i = 0; i < ticks; ++i)
+      for (const std::string& posted : tick(i == 0 ? batch : std::vector<CMOOSMsg>{}))
+        if (posted.rfind("uMission_fault_fb=", 0) == 0) codes.push_back(posted);
+    return codes;
+  }
+
+  static CMOOSMsg record(const std::string& variable, const std::string& text) {
+    return Text(variable, text);
+  }
+  static std::string levelRecord(int level) {
+    return "{\n\t\"CurrentTime\" : \"2026-01-01 10:00:00\",\n\t\"FaultLevel\" : " +
+           std::to_string(level) + ",\n\t\"FaultMsgs\" : null\n}\n";
+  }
+};
+
+TEST_F(Faults, HelmFaultsAndTheirClearTable) {
+  const struct {
+    const char* text;
+    int code;
+    const char* reset;  // OPREGION_RESET at the clear
+  } cases[] = {
+      {"DepthOut", 1, "depth"},
+      {"RegionOut", 2, "poly"},
+      {"TimeOut", 2, "time"},
+      {"AltitudeOut", 4, "altittude"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    runTwoWaypoints();
+    EXPECT_EQ(tick({Text("TaskFault", c.text)}), std::vector<std::string>{});
+    EXPECT_EQ(feedback["state"].asInt(), 0) << "at once";
+    EXPECT_EQ(feedback["errorCode"].asInt(), c.code);
+    expectCodePostedThenIdle(c.code);
+    EXPECT_EQ(faultCodesOver(3), std::vector<std::string>{}) << "posted once";
+    EXPECT_EQ(feedback["errorCode"].asInt(), c.code) << "kept until cleared";
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(tick({Text("ClearFalut", "x")}),
+              (std::vector<std::string>{std::string("OPREGION_RESET=") + c.reset,
+                                        "uMission_fault_fb=0"}));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              std::string("Clear Fault : ") + c.text + "\n");
+    EXPECT_EQ(feedback["errorCode"].asInt(), 0);
+    EXPECT_EQ(feedback["state"].asInt(), 1);
+    // After the 0 the same fault again is a change that fault handling records.
+    EXPECT_EQ(faultCodesOver(3, {Text("TaskFault", c.text)}),
+              std::vector<std::string>{"uMission_fault_fb=" + std::to_string(c.code)});
+  }
+}
+
+TEST_F(Faults, UnknownHelmFaultIsPostedAtEveryTickUntilCleared) {
+  runTwoWaypoints();
+  EXPECT_EQ(faultCodesOver(2, {Text("TaskFault", "SonarOut")}), std::vector<std::string>{});
+  EXPECT_EQ(faultCodesOver(3), std::vector<std::string>(3, "uMission_fault_fb=99"));
+  EXPECT_EQ(feedback["state"].asInt(), 0);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(tick({Text("ClearFalut", "")}), std::vector<std::string>{"uMission_fault_fb=0"});
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Can not Clear Unknow Fault Flag!!!\nClear Fault : SonarOut\n");
+  EXPECT_EQ(faultCodesOver(3), std::vector<std::string>{});
+  EXPECT_EQ(feedback["state"].asInt(), 1);
+}
+
+// A helm fault code taken and not yet posted reaches the bus before anything else moves the
+// clerk out of its fault status, and a fault record does not take its place.
+TEST_F(Faults, TakenCodeIsPostedWhateverComesBeforeItsStep) {
+  const struct {
+    const char* what;
+    std::vector<CMOOSMsg> batch;  // the tick after the helm fault
+    std::vector<std::string> firstTick;
+    std::vector<std::string> codes;  // all codes posted from that tick on
+    int errorCode;
+  } cases[] = {
+      {"stop",
+       {StopTask()},
+       Joined({{"uMission_fault_fb=1"}, ResetPostings()}),
+       {"uMission_fault_fb=1"},
+       1},
+      {"manual on",
+       {Number("uManual_enable_cmd", 1)},
+       {"uMission_fault_fb=1"},
+       {"uMission_fault_fb=1"},
+       1},
+      {"manual off",
+       {Number("uManual_enable_cmd", 0)},
+       {"uMission_fault_fb=1"},
+       {"uMission_fault_fb=1"},
+       1},
+      {"start", {StartTask("p1")}, {"uMission_fault_fb=1"}, {"uMission_fault_fb=1"}, 1},
+      {"safety rules",
+       {Text("SendSaftRules", "true")},
+       {"uMission_fault_fb=1",
+        "OPREGION_UPDATES=max_time=1000#max_depth=30#min_altitude=0#polygon=pts={-80,-00:-30,-175:"
+        "150,-100:95,25}",
+        "MAXDEEP_UPDATES=max_depth=2"},
+       {"uMission_fault_fb=1"},
+       1},
+      {"clear",
+       {Text("ClearFalut", "")},
+       {"uMission_fault_fb=1", "OPREGION_RESET=depth", "uMission_fault_fb=0"},
+       {"uMission_fault_fb=1", "uMission_fault_fb=0"},
+       0},
+      {"fault record", {Text("uAWD_errorMsg2_fb", levelRecord(2))}, {}, {"uMission_fault_fb=1"}, 1},
+      {"another helm fault",
+       {Text("TaskFault", "RegionOut")},
+       {"uMission_fault_fb=1"},
+       {"uMission_fault_fb=1", "uMission_fault_fb=2"},
+       2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    runTwoWaypoints();
+    tick({Text("TaskFault", "DepthOut")});  // the dispatch is one tick away, the posting two
+    EXPECT_EQ(tick(c.batch), c.firstTick);
+    std::vector<std::string> codes;
+    for (const std::string& posted : c.firstTick)
+      if (posted.rfind("uMission_fault_fb=", 0) == 0) codes.push_back(posted);
+    const std::vector<std::string> later = faultCodesOver(6);
+    codes.insert(codes.end(), later.begin(), later.end());
+    EXPECT_EQ(codes, c.codes);
+    EXPECT_EQ(feedback["errorCode"].asInt(), c.errorCode);
+  }
+}
+
+// A fault taken in the very tick after the last one was handled is dispatched as a fault of
+// its own: a fault record never posts 1111, a helm fault is never cleared by the clear before it.
+TEST_F(Faults, FaultRightAfterTheLastOneWasHandled) {
+  const struct {
+    const char* what;
+    std::vector<CMOOSMsg> first;  // handled at its third tick (the clear at its first)
+    int ticksToHandle;
+    std::vector<CMOOSMsg> second;  // arrives in the tick after
+    std::vector<std::string> codes;
+    int errorCode;
+  } cases[] = {
+      {"record after a helm fault",
+       {Text("TaskFault", "DepthOut")},
+       3,
+       {Text("uAWD_errorMsg2_fb", levelRecord(2))},
+       {"uMission_fault_fb=1"},
+       1111},
+      {"helm fault after a record",
+       {Text("uAWD_errorMsg2_fb", levelRecord(2))},
+       3,
+       {Text("TaskFault", "DepthOut")},
+       {"uMission_fault_fb=1"},
+       1},
+      {"helm fault after a clear",
+       {Text("ClearFalut", "")},
+       1,
+       {Text("TaskFault", "TimeOut")},
+       {"uMission_fault_fb=0", "uMission_fault_fb=2"},
+       2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    runTwoWaypoints();
+    std::vector<std::string> codes = faultCodesOver(c.ticksToHandle, c.first);
+    ASSERT_EQ(feedback["state"].asInt(), 1);
+    testing::internal::CaptureStdout();
+    const std::vector<std::string> later = faultCodesOver(8, c.second);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    codes.insert(codes.end(), later.begin(), later.end());
+    EXPECT_EQ(codes, c.codes);
+    EXPECT_EQ(feedback["errorCode"].asInt(), c.errorCode);
+    EXPECT_EQ(printed.find("Clear Fault"), std::string::npos) << printed;
+  }
+}
+
+TEST_F(Faults, TaskFileCodeIsPostedBeforeAStopOrAFaultRecord) {
+  writeStore(Store({TwoWaypoints()}));
+  for (const CMOOSMsg& interruption : {StopTask(), Text("uAWD_errorMsg3_fb", levelRecord(3))}) {
+    SCOPED_TRACE(interruption.GetKey());
+    startIdle();
+    tick({StartTask("nope")});
+    tick();  // the read fails: code 11 taken
+    std::vector<std::string> codes = faultCodesOver(6, {interruption});
+    EXPECT_EQ(codes, std::vector<std::string>{"uMission_fault_fb=11"});
+  }
+}
+
+// Fault handling posts its records at every cycle and their level never returns to 0, so a
+// record with a level ends any task, also the next one started.
+TEST_F(Faults, FaultRecordsEndTheTaskThroughTheResetStep) {
+  for (const char* variable : {"uAWD_errorMsg2_fb", "uAWD_errorMsg3_fb"}) {
+    SCOPED_TRACE(variable);
+    runTwoWaypoints();
+    EXPECT_EQ(tick({record(variable, levelRecord(2))}), std::vector<std::string>{});
+    EXPECT_EQ(feedback["state"].asInt(), 0);
+    EXPECT_EQ(feedback["errorCode"].asInt(), 1111);
+    EXPECT_EQ(tick(), std::vector<std::string>{});  // dispatch
+    EXPECT_EQ(tick(), std::vector<std::string>{});  // idle, nothing posted
+    EXPECT_EQ(feedback["state"].asInt(), 1);
+    EXPECT_EQ(tick(), std::vector<std::string>{});
+    EXPECT_EQ(tick(), ResetPostings());
+
+    tick({StartTask("p1")});
+    tick();
+    tick();
+    EXPECT_EQ(tick({record(variable, levelRecord(2))}), std::vector<std::string>{});
+    EXPECT_EQ(faultCodesOver(6), std::vector<std::string>{});
+    EXPECT_EQ(feedback["state"].asInt(), 1);
+    EXPECT_EQ(feedback["errorCode"].asInt(), 1111);
+  }
+}
+
+TEST_F(Faults, RecordsWithoutALevelChangeNothing) {
+  const struct {
+    const char* variable;
+    std::string text;
+  } cases[] = {
+      {"uAWD_errorMsg2_fb", levelRecord(0)},
+      {"uAWD_errorMsg2_fb", "not json"},
+      {"uAWD_errorMsg2_fb", R"({"FaultLevel": 2)"},  // cut short
+      {"uAWD_errorMsg2_fb", R"({"CurrentTime": "x"})"},
+      {"uAWD_errorMsg2_fb", R"({"FaultLevel": "2"})"},
+      {"uAWD_errorMsg2_fb", R"({"FaultLevel": [2]})"},
+      {"uAWD_errorMsg2_fb", R"({"FaultLevel": 1e300})"},
+      {"uAWD_errorMsg3_fb", R"([{"FaultLevel": 3}])"},
+      {"uAWD_errorMsg1_fb", levelRecord(1)},
+  };
+  runTwoWaypoints();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(tick({Text(c.variable, c.text)}), std::vector<std::string>{});
+    EXPECT_EQ(feedback["state"].asInt(), 3);
+    EXPECT_EQ(feedback["errorCode"].asInt(), 0);
+  }
+}
+
+}  // namespace

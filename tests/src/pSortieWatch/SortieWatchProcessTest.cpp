@@ -1,0 +1,181 @@
+// pSortieWatch as a process with the real MOOSDB: uPokeDB starts a two-point plan of a fixture
+// plan store and plays the helm's completion flags, uWatch prints what goes to the helm. In a
+// network namespace of its own, so the fixed bus port never meets another test's.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "BusTestSupport.h"
+#include "JsonText.h"
+
+namespace {
+
+using bustest::kPatience;
+using testsupport::ChildProcess;
+
+std::string g_isolationError;
+const bool g_isolated = testsupport::EnterOwnNetworkNamespace(&g_isolationError);
+
+constexpr int kBusPort = 9000;
+
+struct Posting {
+  std::string source;
+  std::string key;
+  std::string value;
+};
+
+std::string unescaped(const std::string& text) {
+  std::string plain;
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (text[at] != '\\' || at + 1 == text.size()) {
+      plain += text[at];
+      continue;
+    }
+    const char next = text[++at];
+    plain += next == 'n' ? '\n' : next == 't' ? '\t' : next;
+  }
+  return plain;
+}
+
+// The postings in uWatch's lines "time source KEY = value".
+std::vector<Posting> watchedPostings(const std::string& output) {
+  std::vector<Posting> postings;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0]))) continue;
+    const size_t sourceAt = line.find(' ') + 1;
+    const size_t keyAt = line.find(' ', sourceAt) + 1;
+    const size_t equals = line.find(" = ", keyAt);
+    if (sourceAt == 0 || keyAt == 0 || equals == std::string::npos) continue;
+    postings.push_back({line.substr(sourceAt, keyAt - 1 - sourceAt),
+                        line.substr(keyAt, equals - keyAt), unescaped(line.substr(equals + 3))});
+  }
+  return postings;
+}
+
+class SortieWatchProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!g_isolated) GTEST_SKIP() << "no network namespace: " << g_isolationError;
+    folder = testsupport::MakeTempDir();
+    const std::string store = folder + "/plans.json";
+    std::ofstream(store) << R"({"p1": {"taskName": "p1", "duration": -1, "repeat": 1, "points": [
+        {"name": "wp1", "north": 10.0, "east": -4.5, "depth": 2, "speed": 1.5, "type": "point"},
+        {"name": "wp2", "north": 0.1, "east": 3.25, "depth": 2.5, "speed": 1, "type": "point"}]}}
+)";
+    mission = folder + "/bench.moos";
+    std::ofstream(mission) << bustest::Mission(
+        kBusPort, "PlanConfigPath = " + store +
+                      "\n\nProcessConfig = pSortieWatch\n{\n  AppTick = 10\n  CommsTick = 20\n"
+                      "  PLANCONFIGPATH = " +
+                      store + "\n}\n");
+    ASSERT_TRUE(server.Start(kBusPort, folder + "/moosdb.log"));
+  }
+
+  void TearDown() override {
+    clerk.Stop();
+    watch.Stop();
+    if (!folder.empty()) std::filesystem::remove_all(folder);
+  }
+
+  // Posts one text with uPokeDB and waits for it to exit confirmed.
+  void poke(const std::string& variable, const std::string& text) {
+    ChildProcess tool;
+    ASSERT_TRUE(tool.Start(testsupport::BinPath("uPokeDB"), {mission, variable + ":=" + text},
+                           folder + "/poke.log"));
+    int status = 0;
+    ASSERT_TRUE(tool.Wait(kPatience, &status)) << tool.Output();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << tool.Output();
+  }
+
+  std::vector<Posting> postings() const { return watchedPostings(watch.Output()); }
+
+  // Waits until uWatch has printed `count` postings of key = value.
+  bool waitFor(const std::string& key, const std::string& value, size_t count = 1) {
+    return testsupport::WaitUntil(
+        [&] {
+          size_t seen = 0;
+          for (const Posting& p : postings()) seen += p.key == key && p.value == value;
+          return seen >= count;
+        },
+        kPatience);
+  }
+
+  std::string folder;
+  std::string mission;
+  bustest::Server server;
+  ChildProcess watch;
+  ChildProcess clerk;
+};
+
+TEST_F(SortieWatchProcess, RunsATwoPointPlanToItsEnd) {
+  const std::vector<std::string> helm{"WPT_UPDATE", "SPEED_UPDATE", "DEPTH_UPDATE", "RUN",
+                                      "MOOS_MANUAL_OVERRIDE"};
+  std::vector<std::string> watchArguments{mission, "uMission_task_fb"};
+  watchArguments.insert(watchArguments.end(), helm.begin(), helm.end());
+  ASSERT_TRUE(watch.Start(testsupport::BinPath("uWatch"), watchArguments, folder + "/watch.log"));
+  ASSERT_TRUE(bustest::WaitForLine(watch, "uWatch_", kPatience)) << watch.Output();
+
+  ASSERT_TRUE(
+      clerk.Start(testsupport::BinPath("pSortieWatch"), {mission}, folder + "/pSortieWatch.log"));
+  // The first reset step: subscribed, configured and stepping.
+  ASSERT_TRUE(waitFor("MOOS_MANUAL_OVERRIDE", "true")) << clerk.Output() << watch.Output();
+
+  poke("uMission_action_cmd", R"({"action": "start", "taskName": "p1"})");
+  ASSERT_TRUE(waitFor("RUN", "true")) << clerk.Output();
+  poke("CurrentPointComplete", "true");
+  ASSERT_TRUE(waitFor("SPEED_UPDATE", "speed=1")) << clerk.Output();
+  poke("END_WayPoint", "true");
+  // The finish, and the idle reset two ticks later.
+  ASSERT_TRUE(waitFor("MOOS_MANUAL_OVERRIDE", "true", 3)) << clerk.Output();
+
+  std::vector<std::string> toHelm;
+  std::vector<Json::Value> feedback;
+  for (const Posting& p : postings()) {
+    EXPECT_EQ(p.source, "pSortieWatch");
+    if (p.key == "uMission_task_fb") {
+      Json::Value record;
+      ASSERT_TRUE(jsontext::parseJsonObject(p.value, record)) << p.value;
+      feedback.push_back(record);
+    } else {
+      toHelm.push_back(p.key + "=" + p.value);
+    }
+  }
+  EXPECT_EQ(
+      toHelm,
+      (std::vector<std::string>{
+          // connection
+          "RUN=false", "RUN=false",
+          "WPT_UPDATE=lead=8#lead_damper=1#capture_line=true#capture_radius=5#slip_"
+          "radius=15",
+          // first reset step
+          "RUN=false", "MOOS_MANUAL_OVERRIDE=true",
+          // the start
+          "WPT_UPDATE=points=10.0,-4.5#speed=1.5", "WPT_UPDATE=name=way_topoint",
+          "DEPTH_UPDATE=depth=2", "SPEED_UPDATE=speed=1.5", "RUN=true",
+          "MOOS_MANUAL_OVERRIDE=false",
+          // wp1 reached
+          "WPT_UPDATE=points=0.10000000000000001,3.25#speed=1", "WPT_UPDATE=name=way_topoint",
+          "DEPTH_UPDATE=depth=2.5", "SPEED_UPDATE=speed=1",
+          // wp2 reached: the finish, then the idle reset
+          "RUN=false", "MOOS_MANUAL_OVERRIDE=true", "RUN=false", "MOOS_MANUAL_OVERRIDE=true"}))
+      << clerk.Output();
+
+  std::vector<std::string> destinations;
+  for (const Json::Value& record : feedback) {
+    const std::string name = record["destName"].asString();
+    if (!name.empty() && (destinations.empty() || destinations.back() != name))
+      destinations.push_back(name);
+  }
+  EXPECT_EQ(destinations, (std::vector<std::string>{"wp1", "wp2"}));
+  ASSERT_FALSE(feedback.empty());
+  EXPECT_EQ(feedback.back()["state"].asInt(), 1);
+  EXPECT_EQ(feedback.back()["taskName"].asString(), "p1");
+  EXPECT_EQ(feedback.back()["errorCode"].asInt(), 0);
+  EXPECT_NE(clerk.Output().find("pSortieClerk launching as pSortieWatch\n"), std::string::npos)
+      << clerk.Output();
+}
+
+}  // namespace
