@@ -1,0 +1,70 @@
+// Motion control: feeds the PID controller with the helm's set-points and the navigation
+// values, passes on the manual override, runs one control step per application tick and
+// publishes the actuator command (uMotion_control_cmd, for the board link), the motion fault
+// code (uMotion_fault_fb, for fault handling), DESIRED_RUDDER/THRUST/ELEVATOR and the
+// controller's postings, with a status report.
+//
+// Motion fault codes: 0 none; 1 a step found a stale input; 2 the average loop rate is off;
+// 11..16 a reload of the parameter file failed with loader result 1..6. A code stays until
+// another event sets one; only a reload that succeeds returns it to 0.
+#pragma once
+
+#include <json/json.h>
+
+#include <string>
+
+#include "DriveSettings.h"
+#include "appcast/AppCastingMOOSApp.h"
+#include "pidControl.h"
+
+class DriveLooper : public AppCastingMOOSApp {
+ public:
+  // The loop-rate check waits for this much run time and this many steps.
+  static constexpr double kRateWarmUpSeconds = 2.0;
+  static constexpr unsigned kRateWarmUpSteps = 10;
+
+  DriveLooper() = default;
+  ~DriveLooper() override = default;
+
+  bool Iterate() override;
+  bool OnNewMail(MOOSMSG_LIST& mail) override;
+  bool OnStartUp() override;
+  bool OnConnectToServer() override;
+  bool buildReport() override;
+
+  // Read-back for tests.
+  int getFaultCode() const { return faultCode; }
+  const pidControl& controller() const { return pengine; }
+  bool loopRateCheckOn() const { return rate_check_on; }
+
+ private:
+  void registerVariables();
+  void handleMessage(const CMOOSMsg& msg);
+  // Stores a navigation value or set-point; false for a name that is neither.
+  bool takeInput(const CMOOSMsg& msg);
+  void reloadParameters();
+  void readLoopRateSettings(const DriveSettings& settings);
+  void checkLoopRate();
+  void postPenginePostings();
+  void postPengineResults();
+  void postColVarToHL(int thrust, int elevator, int rudder);
+  void postCharStatus();
+
+  const std::string MSG_FALUT = "uMotion_fault_fb";
+  const std::string MSG_ReadConfig = "uMotion_config_cmd";
+  const std::string MSG_TO_HL = "uMotion_control_cmd";
+  // Cleared while control is held; the first step, before control was ever held, also posts
+  // the all-stop, so the board starts from a zero command.
+  bool allstop_posted = false;
+  bool verbose = false;
+  double ok_skew = 2.0;
+  int faultCode = 0;
+  double setFrequency = 0;     // AppTick of the block
+  double frequency_delta = 0;  // delta_freqency of the block, percent
+  bool rate_check_on = false;  // both given and above 0
+  Json::Value RepList;
+  Json::Value colVar;
+  pidControl pengine;
+  std::string configFilePath;
+  std::string reload_warning;  // run warning of the last failed reload, if any
+};
