@@ -42,29 +42,42 @@ const double kNumbers[] = {0,
 const double kOffsets[] = {0, 0.5, 1.99, 2.0, -2.0, 30, -1e9, 1e300};
 const double kAdvances[] = {0.1, 0.1, 0.1, 0.5, 2.5, 0, 100};
 // Messages taken from one input: enough for every path, short enough to stay fast.
-constexpr size_t kMaxMessages = 120;
+constexpr size_t kMaxMessages = 64;
 
 template <typename T, size_t N>
 constexpr size_t count(const T (&)[N]) {
   return N;
 }
 
-struct Files {
-  Files() {
+// One application for the whole run, as the program lives: each input goes on from the state
+// the last one left (its postings are checked and dropped).
+struct Target {
+  Target() {
     folder = std::filesystem::temp_directory_path() /
              ("drive-looper-fuzz-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
-    params = (folder / "pid.json").string();
+    const std::string params = (folder / "pid.json").string();
     std::ofstream(params) << R"({"speed": {"Kp": 8, "Ki": 0.5, "Kd": 0, "LimitDelta": 5,
       "MaxOut": 100, "MinOut": 0}, "heading": {"Kp": 1e10, "Ki": 0.02, "Kd": 5,
       "LimitDelta": 1e300, "MaxOut": 1e300, "MinOut": -1e300}, "pitch": {"Kp": 1, "Ki": 0.05,
       "Kd": 0, "LimitDelta": 5, "MaxOut": 30, "MinOut": -30}, "depth": {"Kp": 8, "Ki": 0.05,
       "Kd": 10, "LimitDelta": 2, "MaxOut": 20, "MinOut": -20}, "speedCol": true,
       "HeadingCol": true, "depthCol": true, "dead_zone": 5})";
+    harness = std::make_unique<MOOS::AppHarness>(
+        app, "pDriveLoop",
+        "ProcessConfig = pDriveLoop\n{\n  AppTick = 10\n  delta_freqency = 20\n"
+        "  config_file = " +
+            params + "\n}\n");
+    if (!harness->StartUp()) std::abort();
   }
-  ~Files() { std::filesystem::remove_all(folder); }
+  ~Target() {
+    harness.reset();
+    std::filesystem::remove_all(folder);
+  }
   std::filesystem::path folder;
-  std::string params;
+  MOOS::FakeClock clock{1000};
+  DriveLooper app;
+  std::unique_ptr<MOOS::AppHarness> harness;
 };
 
 void checkCommand(const std::string& text) {
@@ -78,16 +91,11 @@ void checkCommand(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Files files;
-  MOOS::FakeClock clock(1000);
-  DriveLooper app;
-  MOOS::AppHarness harness(app, "pDriveLoop",
-                           "ProcessConfig = pDriveLoop\n{\n  AppTick = 10\n  delta_freqency = 20\n"
-                           "  config_file = " +
-                               files.params + "\n}\n");
-  if (!harness.StartUp()) std::abort();
-  MOOSMSG_LIST batch;
+  static Target target;
+  MOOS::AppHarness& harness = *target.harness;
+  harness.ClearPostings();
   size = std::min(size, 3 * kMaxMessages);
+  MOOSMSG_LIST batch;
   for (size_t i = 0; i + 2 < size; i += 3) {
     const std::string variable = kVariables[data[i] % count(kVariables)];
     const double time = MOOSTime() - kOffsets[data[i + 2] % count(kOffsets)];
@@ -99,11 +107,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (i % 12 == 9) {
       harness.Mail(batch);
       batch.clear();
-      clock.Advance(kAdvances[data[i + 1] % count(kAdvances)]);
+      target.clock.Advance(kAdvances[data[i + 1] % count(kAdvances)]);
       harness.Step();
     }
   }
   harness.Mail(batch);
+  target.clock.Advance(0.1);
   harness.Step();
   for (const CMOOSMsg& posting : harness.Postings()) {
     if (posting.GetKey() == "uMotion_control_cmd") checkCommand(posting.GetString());
