@@ -8,8 +8,8 @@
 
 namespace jsontext {
 
-// Parses text with the stream reader (default settings); true for any JSON value that fills
-// the whole text. `errors` (optional) gets the reader's message on failure.
+// Parses text with the stream reader (default settings, so text after the first complete value
+// is ignored); true for any JSON value. `errors` (optional) gets the reader's message on failure.
 bool parseJson(const std::string& text, Json::Value& value, std::string* errors = nullptr);
 // As parseJson, but true only for a JSON object.
 bool parseJsonObject(const std::string& text, Json::Value& object);
