@@ -41,22 +41,28 @@ bool parseJsonObject(const std::string& text, Json::Value& object) {
   return true;
 }
 
-bool readJsonObjectFile(const std::string& path, Json::Value& object) {
-  std::ifstream file(path);
-  if (!file) return false;
+bool parseJsonObjectClassic(const std::string& text, Json::Value& object) {
   Json::Value parsed;
   try {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     Json::Reader reader;
 #pragma GCC diagnostic pop
-    if (!reader.parse(file, parsed, false)) return false;
+    if (!reader.parse(text, parsed, false)) return false;
   } catch (const std::exception&) {
     return false;
   }
   if (!parsed.isObject()) return false;
   object.swap(parsed);
   return true;
+}
+
+bool readJsonObjectFile(const std::string& path, Json::Value& object) {
+  std::ifstream file(path);
+  if (!file) return false;
+  std::ostringstream text;
+  text << file.rdbuf();
+  return !file.bad() && parseJsonObjectClassic(text.str(), object);
 }
 
 std::string writeJsonText(const Json::Value& value) {

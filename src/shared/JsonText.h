@@ -13,6 +13,8 @@ namespace jsontext {
 bool parseJson(const std::string& text, Json::Value& value, std::string* errors = nullptr);
 // As parseJson, but true only for a JSON object.
 bool parseJsonObject(const std::string& text, Json::Value& object);
+// Parses text with the classic reader (comments allowed); true only for a JSON object.
+bool parseJsonObjectClassic(const std::string& text, Json::Value& object);
 // Reads a file with the classic reader; true only when it exists, parses and holds an object.
 bool readJsonObjectFile(const std::string& path, Json::Value& object);
 // The stream writer's text (default settings: sorted members, tab indentation, no final

@@ -21,6 +21,16 @@ TEST(JsonTextTest, ParseTakesAnyValueAndNeverThrows) {
   EXPECT_TRUE(jsontext::parseJsonObject("{\"a\": 1}", value));
 }
 
+TEST(JsonTextTest, ClassicParseAllowsCommentsAndTakesObjectsOnly) {
+  Json::Value value;
+  EXPECT_TRUE(jsontext::parseJsonObjectClassic("// a note\n{\"a\": 1 /* why */}\n", value));
+  EXPECT_EQ(value["a"].asInt(), 1);
+  for (const char* text : {"[1]", "", "{\"a\":", "\"x\""})
+    EXPECT_FALSE(jsontext::parseJsonObjectClassic(text, value)) << text;
+  EXPECT_FALSE(
+      jsontext::parseJsonObjectClassic(std::string(5000, '[') + std::string(5000, ']'), value));
+}
+
 TEST(JsonTextTest, MemberReadersCheckTypesAndRanges) {
   Json::Value object;
   ASSERT_TRUE(jsontext::parseJsonObject(
