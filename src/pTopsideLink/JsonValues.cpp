@@ -1,0 +1,30 @@
+#include "JsonValues.h"
+
+#include <cmath>
+#include <limits>
+
+namespace topside {
+
+bool textOf(const Json::Value& value, std::string& out) {
+  if (value.isArray() || value.isObject()) return false;
+  try {
+    out = value.asString();
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+bool floatOf(const Json::Value& value, float& out) {
+  if (value.isNull()) {
+    out = 0;
+    return true;
+  }
+  if (!value.isNumeric()) return false;
+  const double number = value.asDouble();
+  if (!std::isfinite(number) || std::fabs(number) > std::numeric_limits<float>::max()) return false;
+  out = static_cast<float>(number);
+  return true;
+}
+
+}  // namespace topside

@@ -1,0 +1,86 @@
+#include "TopsideLink.h"
+
+#include <iostream>
+#include <vector>
+
+#include "SocketIo.h"
+
+TopsideLink::TopsideLink(topside::Endpoints endpoints_) : endpoints(endpoints_) {}
+
+TopsideLink::~TopsideLink() = default;
+
+void TopsideLink::readSettings() {
+  m_MissionReader.GetValue("VehicleName", vehicleName);
+  planConfigPath.clear();
+  m_MissionReader.GetValue("PlanConfigPath", planConfigPath);
+
+  std::string allow;
+  if (m_MissionReader.GetValue("ConsoleAllow", allow)) {
+    std::vector<std::string> rejected;
+    consoleAllow = topside::ConsoleAllowList::parse(allow, rejected);
+    for (const std::string& entry : rejected)
+      std::cerr << "ConsoleAllow: \"" << entry << "\" is not an IPv4 address or network; ignored"
+                << std::endl;
+  }
+  std::cout << "Consoles accepted from " << consoleAllow.describe() << std::endl;
+}
+
+bool TopsideLink::OnStartUp() {
+  readSettings();
+  RegisterVariables();
+
+  std::string error;
+  if (!sock_tcp_receive.bind(endpoints.consolePort, Network::Address::Any, true, &error) ||
+      !sock_tcp_receive.listen(5, &error) ||
+      !topside::setNonBlocking(sock_tcp_receive.getNativeHandle())) {
+    std::cerr << "IMC server cannot listen on port " << endpoints.consolePort << ": "
+              << (error.empty() ? "cannot make the listener non-blocking" : error) << std::endl;
+    return false;
+  }
+  m_poll.add(sock_tcp_receive);
+
+  downloads.open(endpoints.downloadPort);
+  TimeLast = MOOS::Time();
+  return true;
+}
+
+bool TopsideLink::OnConnectToServer() {
+  RegisterVariables();
+  return true;
+}
+
+void TopsideLink::RegisterVariables() {
+  Register("uDevice_monitor_fb", 0);
+  Register("uMission_task_fb", 0);
+  Register("CPUTemperature", 0);
+}
+
+bool TopsideLink::OnNewMail(MOOSMSG_LIST& NewMail) {
+  return true;
+}
+
+bool TopsideLink::Iterate() {
+  tcpReceiveFromClient(recv_buf.data(), recv_buf.size(), topside::kReceivePollSeconds);
+  return true;
+}
+
+uint16_t TopsideLink::consolePort() const {
+  return sock_tcp_receive.getLocalPort();
+}
+
+void TopsideLink::stampHeader(IMC::Message& message) {
+  message.setSource(topside::kHeaderSource);
+  message.setSourceEntity(topside::kHeaderSourceEntity);
+  message.setDestination(topside::kHeaderDestination);
+  message.setDestinationEntity(topside::kHeaderDestinationEntity);
+  message.setTimeStamp(MOOS::Time());
+}
+
+bool TopsideLink::replyToConsoles(IMC::Message& reply, size_t& size) {
+  stampHeader(reply);
+  size = reply.getSerializationSize();
+  const size_t length = IMC::Packet::serialize(reply, replyBuffer);
+  if (length == 0) return false;
+  tcpSendToClient(replyBuffer.getBuffer(), length);
+  return true;
+}

@@ -1,0 +1,7 @@
+#include "LaunchShellA.h"
+#include "TopsideLink.h"
+#include "TopsideLink_Info.h"
+
+int main(int argc, char* argv[]) {
+  return launchShellA<TopsideLink>(argc, argv, topside::kProgramName);
+}

@@ -1,0 +1,136 @@
+// A TopsideLink under the in-process harness on a fake clock, listening on ports of its own,
+// with a scratch folder for the plan store and helpers that build requests and consoles.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ImcConsole.h"
+#include "JsonText.h"
+#include "PlanSamples.h"
+#include "ProcessSupport.h"
+#include "TopsideLink.h"
+#include "moos/AppHarness.h"
+
+class TopsideLinkFixture : public ::testing::Test {
+ protected:
+  static constexpr double kPatience = 10.0;  // seconds; only a failing test waits this long
+  static constexpr double kStartTime = 1700000000.0;
+
+  void TearDown() override {
+    consoles.clear();
+    harness.reset();
+    app.reset();
+    if (!scratch.empty()) std::filesystem::remove_all(scratch);
+  }
+
+  // Starts the application with the plan store in the scratch folder and the given globals.
+  void start(const std::string& globals = "") {
+    app = std::make_unique<TopsideLink>(topside::Endpoints{0, 0});
+    harness = std::make_unique<MOOS::AppHarness>(
+        *app, "pTopsideLink",
+        "PlanConfigPath = " + storePath() + "\n" + globals +
+            "\nProcessConfig = pTopsideLink\n{\n  AppTick = 4\n  CommsTick = 4\n}\n");
+    ASSERT_TRUE(harness->StartUp());
+    ASSERT_NE(app->consolePort(), 0);
+  }
+
+  const std::string& scratchDir() {
+    if (scratch.empty()) scratch = testsupport::MakeTempDir();
+    return scratch;
+  }
+  std::string storePath() { return scratchDir() + "/plans.json"; }
+  std::string storeText() { return testsupport::ReadFile(storePath()); }
+  Json::Value storedPlans() {
+    Json::Value store;
+    EXPECT_TRUE(jsontext::readJsonObjectFile(storePath(), store)) << storeText();
+    return store;
+  }
+
+  topsidetest::ImcConsole::Pump stepper() {
+    return [this] { harness->Step(); };
+  }
+  // Steps until the condition holds; each idle step waits in its poll, so this never spins.
+  bool stepUntil(const std::function<bool()>& condition, double seconds = kPatience) {
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      harness->Step();
+    }
+    return true;
+  }
+
+  // A console connected and taken by the application (kept by the fixture).
+  topsidetest::ImcConsole& connectConsole(const std::string& from = "") {
+    consoles.push_back(std::make_unique<topsidetest::ImcConsole>());
+    topsidetest::ImcConsole& console = *consoles.back();
+    const size_t before = app->consoleCount();
+    EXPECT_TRUE(console.connect(app->consolePort(), from));
+    EXPECT_TRUE(stepUntil([&] { return app->consoleCount() > before; }));
+    return console;
+  }
+
+  // Hands a message straight to the dispatch, as the receive step does.
+  void dispatch(const IMC::Message& message) { app->processMessage(message); }
+
+  std::vector<std::string> textsOf(const std::string& variable) {
+    std::vector<std::string> texts;
+    for (const CMOOSMsg& msg : harness->PostingsOf(variable)) texts.push_back(msg.GetString());
+    return texts;
+  }
+
+  static IMC::PlanDB planSet(const std::string& info, const std::string& planId = "") {
+    IMC::PlanDB request;
+    request.type = IMC::PlanDB::DBT_REQUEST;
+    request.op = IMC::PlanDB::DBOP_SET;
+    request.plan_id = planId;
+    request.info = info;
+    return request;
+  }
+  static IMC::PlanDB planGetState() {
+    IMC::PlanDB request;
+    request.type = IMC::PlanDB::DBT_REQUEST;
+    request.op = IMC::PlanDB::DBOP_GET_STATE;
+    return request;
+  }
+  static IMC::PlanControl planControl(uint8_t op, const std::string& planId,
+                                      uint8_t type = IMC::PlanControl::PC_REQUEST) {
+    IMC::PlanControl request;
+    request.type = type;
+    request.op = op;
+    request.plan_id = planId;
+    return request;
+  }
+
+  static Json::Value samplePlan(const std::string& name,
+                                const std::vector<std::pair<double, double>>& points = {{121.501,
+                                                                                         31.201}},
+                                double originLon = 121.5, double originLat = 31.2,
+                                double originAltitude = 0) {
+    return topsidetest::samplePlan(name, points, originLon, originLat, originAltitude);
+  }
+  static std::string text(const Json::Value& value) { return jsontext::writeJsonText(value); }
+  static size_t linesStartingWith(const std::string& output, const std::string& prefix) {
+    size_t count = 0;
+    for (size_t at = 0; at < output.size();) {
+      if (output.compare(at, prefix.size(), prefix) == 0) ++count;
+      const size_t end = output.find('\n', at);
+      at = end == std::string::npos ? output.size() : end + 1;
+    }
+    return count;
+  }
+
+  MOOS::FakeClock clock{kStartTime};
+  std::unique_ptr<TopsideLink> app;
+  std::unique_ptr<MOOS::AppHarness> harness;
+  std::vector<std::unique_ptr<topsidetest::ImcConsole>> consoles;
+  std::string scratch;
+};

@@ -1,0 +1,161 @@
+// pTopsideLink as a process with the real MOOSDB, a test console on its IMC port and uWatch
+// on the bus, in a network namespace of its own so that the fixed ports meet no other test's.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "BusTestSupport.h"
+#include "ImcConsole.h"
+#include "JsonText.h"
+#include "PlanSamples.h"
+
+namespace {
+
+using bustest::kPatience;
+
+std::string g_isolationError;
+const bool g_isolated = testsupport::EnterOwnNetworkNamespace(&g_isolationError);
+
+constexpr int kBusPort = 9000;
+constexpr uint16_t kConsolePort = 8000;
+
+// One uWatch line: "time source VAR = value".
+struct Posting {
+  double time = 0;
+  std::string source;
+  std::string variable;
+  std::string value;  // as uWatch prints it: line breaks and tabs escaped
+};
+
+std::vector<Posting> postingsIn(const std::string& output) {
+  std::vector<Posting> postings;
+  std::istringstream lines(output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    Posting posting;
+    std::string equals;
+    if (!(fields >> posting.time >> posting.source >> posting.variable >> equals) || equals != "=")
+      continue;
+    std::getline(fields >> std::ws, posting.value);
+    postings.push_back(posting);
+  }
+  return postings;
+}
+
+// A uWatch value back as the text that was posted.
+std::string unescaped(const std::string& printed) {
+  std::string text;
+  for (size_t i = 0; i < printed.size(); ++i) {
+    if (printed[i] != '\\' || i + 1 == printed.size()) {
+      text += printed[i];
+      continue;
+    }
+    const char next = printed[++i];
+    text += next == 'n' ? '\n' : next == 't' ? '\t' : next;
+  }
+  return text;
+}
+
+class TopsideLinkProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!g_isolated) GTEST_SKIP() << "no network namespace: " << g_isolationError;
+    folder = testsupport::MakeTempDir();
+    ASSERT_TRUE(server.Start(kBusPort, folder + "/MOOSDB.log"));
+    mission = testsupport::WriteTempFile(
+        bustest::Mission(kBusPort, "VehicleName = alpha\nPlanConfigPath = " + storePath() +
+                                       "\nConsoleAllow = 127.0.0.1\n\n" +
+                                       bustest::Block("pTopsideLink", {"CommsTick = 20"})));
+  }
+
+  void TearDown() override {
+    topsideLink.Stop();
+    watch.Stop();
+    if (!folder.empty()) std::filesystem::remove_all(folder);
+    if (!mission.empty()) std::filesystem::remove(mission);
+  }
+
+  std::string storePath() const { return folder + "/plans.json"; }
+
+  IMC::PlanDB request(uint8_t op, const std::string& info = "") {
+    IMC::PlanDB plan;
+    plan.op = op;
+    plan.info = info;
+    plan.setTimeStamp();
+    return plan;
+  }
+
+  std::string folder;
+  std::string mission;
+  bustest::Server server;
+  testsupport::ChildProcess watch;
+  testsupport::ChildProcess topsideLink;
+};
+
+TEST_F(TopsideLinkProcess, AConsoleStoresListsAndStartsAPlan) {
+  const std::vector<std::string> watched = {"uClient_plandbSet_log", "uClient_plandbGet_log",
+                                            "uMission_origin_cmd", "uMission_action_cmd",
+                                            "uClient_planControl_log"};
+  std::vector<std::string> watchArgs{mission};
+  watchArgs.insert(watchArgs.end(), watched.begin(), watched.end());
+  watchArgs.push_back("--count=5");
+  watchArgs.push_back("--timeout=120");
+  ASSERT_TRUE(watch.Start(testsupport::BinPath("uWatch"), watchArgs, folder + "/uWatch.log"));
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] { return watch.Output().find(": watching ") != std::string::npos; }, kPatience))
+      << watch.Output();
+
+  ASSERT_TRUE(topsideLink.Start(testsupport::BinPath("pTopsideLink"), {mission},
+                                folder + "/pTopsideLink.log"));
+  topsidetest::ImcConsole console;
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return console.connect(kConsolePort); }, kPatience))
+      << topsideLink.Output();
+
+  const std::string plan =
+      jsontext::writeJsonText(topsidetest::samplePlan("p1", {{121.501, 31.251}}, 121.5, 31.25, 0));
+  ASSERT_TRUE(console.send(request(IMC::PlanDB::DBOP_SET, plan)));
+  ASSERT_TRUE(console.send(request(IMC::PlanDB::DBOP_GET_STATE)));
+  const std::unique_ptr<IMC::PlanDB> reply = console.receiveOf<IMC::PlanDB>(kPatience);
+  ASSERT_NE(reply, nullptr) << topsideLink.Output();
+  Json::Value list;
+  ASSERT_TRUE(jsontext::parseJsonObject(reply->info, list)) << reply->info;
+  EXPECT_EQ(list["p1"]["taskId"].asString(), "p1-id");
+  EXPECT_EQ(list["p1"]["size"].asUInt(), 1u);
+  EXPECT_EQ(reply->getSource(), 20);
+
+  IMC::PlanControl start;
+  start.op = IMC::PlanControl::PC_START;
+  start.plan_id = "p1";
+  ASSERT_TRUE(console.send(start));
+  ASSERT_TRUE(watch.Wait(kPatience * 2)) << watch.Output();
+
+  const std::vector<Posting> postings = postingsIn(watch.Output());
+  ASSERT_EQ(postings.size(), 5u) << watch.Output();
+  for (size_t i = 0; i < watched.size(); ++i) {
+    EXPECT_EQ(postings[i].variable, watched[i]);
+    EXPECT_EQ(postings[i].source, "pTopsideLink");
+  }
+  EXPECT_EQ(postings[0].value.rfind("PlanDB Set:", 0), 0u);
+  EXPECT_EQ(postings[0].value.substr(postings[0].value.size() - 3), ",p1");
+  Json::Value origin, action;
+  ASSERT_TRUE(jsontext::parseJsonObject(unescaped(postings[2].value), origin));
+  EXPECT_EQ(origin["lat"].asDouble(), 31.25);
+  EXPECT_EQ(origin["lon"].asDouble(), 121.5);
+  EXPECT_EQ(origin["task"].asString(), "p1");
+  ASSERT_TRUE(jsontext::parseJsonObject(unescaped(postings[3].value), action));
+  EXPECT_EQ(action["action"].asString(), "start");
+  EXPECT_EQ(action["taskName"].asString(), "p1");
+  EXPECT_GE(postings[3].time - postings[2].time, 2.0);
+  EXPECT_EQ(postings[4].value.substr(postings[4].value.size() - 9), ",p1,start");
+
+  Json::Value store;
+  ASSERT_TRUE(jsontext::readJsonObjectFile(storePath(), store));
+  EXPECT_TRUE(store["p1"]["boardStamp"].isDouble());
+  EXPECT_NE(store["p1"]["points"][0]["north"].asDouble(), -1);
+  const std::string output = topsideLink.Output();
+  EXPECT_NE(output.find("server receive PlanControl: "), std::string::npos) << output;
+}
+
+}  // namespace
