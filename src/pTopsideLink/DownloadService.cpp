@@ -1,27 +1,75 @@
 #include "DownloadService.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <iostream>
+
+#include "ConfinedPath.h"
+#include "SocketIo.h"
 
 namespace topside {
 
 namespace {
+
 constexpr int kBacklog = 5;
+
+void printLine(const std::string& line) {
+  std::fputs((line + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
+sigset_t brokenPipeSignal() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGPIPE);
+  return set;
+}
+
+void setSendTimeout(int fd, double seconds) {
+  timeval limit{};
+  limit.tv_sec = static_cast<time_t>(seconds);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+}
+
 }  // namespace
 
 DownloadService::~DownloadService() {
-  if (tcpSockFD != -1) ::close(tcpSockFD);
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_stopping = true;
+  }
+  m_wake.notify_all();
+  if (m_wakeFds[1] != -1) {
+    const char stop = 1;
+    (void)!::write(m_wakeFds[1], &stop, 1);
+  }
+  {
+    // A transfer blocked on a downloader that does not read returns at once.
+    std::lock_guard<std::mutex> guard(m_connectionLock);
+    if (tcpSockConnect != -1) ::shutdown(tcpSockConnect, SHUT_RDWR);
+  }
+  if (tcpSockFD != -1) ::shutdown(tcpSockFD, SHUT_RDWR);
+  if (m_worker.joinable()) m_worker.join();
+  for (int fd : {tcpSockConnect, tcpSockFD, m_wakeFds[0], m_wakeFds[1]})
+    if (fd != -1) ::close(fd);
 }
 
 void DownloadService::open(uint16_t port) {
   if (tcpSockFD == -1) {
     tcpSockFD = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (tcpSockFD == -1) {
-      std::cout << "create socket error" << std::endl;
+      printLine("create socket error");
       return;
     }
   }
@@ -34,12 +82,19 @@ void DownloadService::open(uint16_t port) {
     local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     tcpBindRet = ::bind(tcpSockFD, reinterpret_cast<const sockaddr*>(&local), sizeof local);
     if (tcpBindRet == -1) {
-      std::cout << "bind socket error" << std::endl;
+      printLine("bind socket error");
       return;
     }
   }
   tcpListenRet = ::listen(tcpSockFD, kBacklog);
-  if (tcpListenRet == -1) std::cout << "listen socket error" << std::endl;
+  if (tcpListenRet == -1) {
+    printLine("listen socket error");
+    return;
+  }
+  // The worker waits in poll; an accept must never block it past a vanished connection.
+  setNonBlocking(tcpSockFD);
+  if (m_worker.joinable() || ::pipe2(m_wakeFds, O_CLOEXEC) != 0) return;
+  m_worker = std::thread([this] { tcpProcessThread(); });
 }
 
 uint16_t DownloadService::localPort() const {
@@ -48,6 +103,127 @@ uint16_t DownloadService::localPort() const {
   socklen_t length = sizeof local;
   if (::getsockname(tcpSockFD, reinterpret_cast<sockaddr*>(&local), &length) != 0) return 0;
   return ntohs(local.sin_port);
+}
+
+bool DownloadService::enqueue(const DownloadFile& file) {
+  if (!isListening() || !m_worker.joinable()) return false;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_queue.size() < kQueueLimit) {
+      m_queue.push_back(file);
+      m_wake.notify_one();
+      return true;
+    }
+  }
+  std::cerr << "Download queue full (" << kQueueLimit << " transfers); " << file.path()
+            << " dropped" << std::endl;
+  return false;
+}
+
+size_t DownloadService::pending() const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_queue.size();
+}
+
+void DownloadService::tcpProcessThread() {
+  // The file-to-socket call has no flag against the broken-pipe signal: this thread blocks it
+  // and takes it back after a failed send, so a downloader that goes cannot end the process.
+  const sigset_t brokenPipe = brokenPipeSignal();
+  pthread_sigmask(SIG_BLOCK, &brokenPipe, nullptr);
+  while (true) {
+    DownloadFile file;
+    {
+      std::unique_lock<std::mutex> guard(m_lock);
+      m_wake.wait(guard, [this] { return m_stopping || !m_queue.empty(); });
+      if (m_stopping) return;
+      file = m_queue.front();
+    }
+    transfer(file);
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_queue.pop_front();
+    }
+    ++m_done;
+  }
+}
+
+void DownloadService::transfer(const DownloadFile& file) {
+  struct stat status {};
+  const int fd = openConfined(file.root, file.relative, status);
+  if (fd < 0) {
+    printLine(file.path() + " error");
+    return;
+  }
+  if (!ensureConnection()) {
+    ::close(fd);
+    return;
+  }
+  off_t offset = 0;
+  size_t remaining = static_cast<size_t>(status.st_size);
+  while (remaining > 0) {
+    const ssize_t sent = ::sendfile(tcpSockConnect, fd, &offset, std::min(remaining, c_block_size));
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent < 0 && errno == EPIPE) {
+      const sigset_t brokenPipe = brokenPipeSignal();
+      const timespec now{0, 0};
+      sigtimedwait(&brokenPipe, nullptr, &now);
+    }
+    printLine("sendSize: " + std::to_string(sent));
+    if (sent <= 0) break;
+    remaining -= static_cast<size_t>(sent);
+  }
+  ::close(fd);
+  // Cut short: the downloader must see the stream end, not the next file in the gap.
+  if (remaining > 0) dropConnection();
+}
+
+bool DownloadService::ensureConnection() {
+  if (tcpSockConnect != -1 && peerHasClosed()) dropConnection();
+  while (tcpSockConnect == -1) {
+    if (!waitForDownloader()) return false;
+    const int accepted = ::accept4(tcpSockFD, nullptr, nullptr, SOCK_CLOEXEC);
+    if (accepted < 0) {
+      // The connection that woke the poll may have gone again: wait for the next.
+      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED)
+        continue;
+      printLine("socket connect error");
+      return false;
+    }
+    setSendTimeout(accepted, kSendTimeoutSeconds);
+    std::lock_guard<std::mutex> guard(m_connectionLock);
+    tcpSockConnect = accepted;
+  }
+  return true;
+}
+
+bool DownloadService::peerHasClosed() const {
+  pollfd entry{tcpSockConnect, POLLIN | POLLRDHUP, 0};
+  if (::poll(&entry, 1, 0) <= 0) return false;
+  if ((entry.revents & (POLLHUP | POLLERR | POLLRDHUP | POLLNVAL)) != 0) return true;
+  // A downloader has nothing to say: what it sent is dropped.
+  char scratch[512];
+  while (true) {
+    const long count = readReady(tcpSockConnect, scratch, sizeof scratch);
+    if (count == 0) return false;
+    if (count < 0) return true;
+  }
+}
+
+void DownloadService::dropConnection() {
+  std::lock_guard<std::mutex> guard(m_connectionLock);
+  if (tcpSockConnect != -1) ::close(tcpSockConnect);
+  tcpSockConnect = -1;
+}
+
+bool DownloadService::waitForDownloader() {
+  pollfd entries[2] = {{tcpSockFD, POLLIN, 0}, {m_wakeFds[0], POLLIN, 0}};
+  while (true) {
+    const int ready = ::poll(entries, 2, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 || entries[1].revents != 0) return false;
+    if ((entries[0].revents & (POLLERR | POLLNVAL)) != 0) return false;
+    if (entries[0].revents != 0) return true;
+  }
 }
 
 }  // namespace topside

@@ -1,30 +1,82 @@
 // The raw download service: a TCP listener on the local host on which requested log files are
-// streamed back to back to one downloader.
+// streamed back to back, without framing, to one downloader connection. Transfers wait in a
+// bounded queue and run one at a time, in the order they were queued, on one worker thread,
+// so the application thread never waits for a downloader.
+//
+// The first transfer accepts the downloader; later transfers use the same connection while its
+// peer stays. A downloader that has gone is dropped and the next one accepted; a transfer cut
+// short closes the connection, so that the downloader sees the end of the stream rather than
+// the next file's bytes in the place of the missing ones.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
 
 namespace topside {
 
+// A file to send: a path below the log tree's root, opened only when its turn comes.
+struct DownloadFile {
+  std::string root;      // ends with "/"
+  std::string relative;  // below the root
+  std::string path() const { return root + relative; }
+};
+
 class DownloadService {
  public:
+  static constexpr size_t kQueueLimit = 1024;        // transfers waiting or running
+  static constexpr size_t c_block_size = 131072;     // bytes per file-to-socket call
+  static constexpr double kSendTimeoutSeconds = 30;  // a downloader that stops reading
+
   DownloadService() = default;
+  // Shuts the listener and the connection, wakes the worker and joins it.
   ~DownloadService();
   DownloadService(const DownloadService&) = delete;
   DownloadService& operator=(const DownloadService&) = delete;
 
   // Opens the listener on 127.0.0.1:port (backlog 5, address reuse on, so that a restart does
-  // not wait for the last connections to close). A failure prints "create socket error",
-  // "bind socket error" or "listen socket error"; downloads are then unavailable.
+  // not wait for the last connections to close) and starts the worker. A failure prints
+  // "create socket error", "bind socket error" or "listen socket error"; downloads are then
+  // unavailable.
   void open(uint16_t port);
   bool isListening() const { return tcpSockFD != -1 && tcpBindRet != -1 && tcpListenRet != -1; }
   // The listener's port; 0 when it is not listening.
   uint16_t localPort() const;
 
+  // Queues one transfer. False when the service is not listening, or when the queue is full
+  // (one line on standard error; the transfer is dropped).
+  bool enqueue(const DownloadFile& file);
+  // Transfers queued and not yet finished, and transfers finished (sent or given up).
+  size_t pending() const;
+  size_t transfersDone() const { return m_done.load(); }
+
  private:
+  void tcpProcessThread();
+  void transfer(const DownloadFile& file);
+  // A live downloader connection, accepted when needed; false when none can be had.
+  bool ensureConnection();
+  bool peerHasClosed() const;
+  void dropConnection();
+  // Waits until a downloader is at the listener; false when the service is stopping.
+  bool waitForDownloader();
+
   int tcpSockFD = -1;
   int tcpBindRet = -1;
   int tcpListenRet = -1;
+  int tcpSockConnect = -1;  // written by the worker only, under m_connectionLock
+  int m_wakeFds[2] = {-1, -1};
+
+  mutable std::mutex m_lock;  // m_queue, m_stopping
+  std::condition_variable m_wake;
+  std::deque<DownloadFile> m_queue;  // the front one is the transfer running
+  bool m_stopping = false;
+  std::mutex m_connectionLock;
+  std::atomic<size_t> m_done{0};
+  std::thread m_worker;
 };
 
 }  // namespace topside

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "SocketIo.h"
+#include "VehicleAddress.h"
 
 TopsideLink::TopsideLink(topside::Endpoints endpoints_) : endpoints(endpoints_) {}
 
@@ -23,6 +24,14 @@ void TopsideLink::readSettings() {
                 << std::endl;
   }
   std::cout << "Consoles accepted from " << consoleAllow.describe() << std::endl;
+
+  std::string configured, source;
+  m_MissionReader.GetValue("VehicleIP", configured);
+  vehicleAddress = topside::chooseVehicleAddress(configured, source);
+  if (!configured.empty() && vehicleAddress != configured)
+    std::cerr << "VehicleIP \"" << configured << "\" is not an IPv4 address; ignored" << std::endl;
+  std::cout << "Announcing the IMC server at " << vehicleAddress << " (from " << source << ")"
+            << std::endl;
 }
 
 bool TopsideLink::OnStartUp() {
@@ -53,15 +62,6 @@ void TopsideLink::RegisterVariables() {
   Register("uDevice_monitor_fb", 0);
   Register("uMission_task_fb", 0);
   Register("CPUTemperature", 0);
-}
-
-bool TopsideLink::OnNewMail(MOOSMSG_LIST& NewMail) {
-  return true;
-}
-
-bool TopsideLink::Iterate() {
-  tcpReceiveFromClient(recv_buf.data(), recv_buf.size(), topside::kReceivePollSeconds);
-  return true;
 }
 
 uint16_t TopsideLink::consolePort() const {

@@ -1,7 +1,8 @@
 // The surface link: the vehicle's IMC server for operators' consoles (TCP port 8000). It stores,
 // lists, starts and stops plans, passes manual-driving commands and entity-parameter settings
-// to the bus, logs every request as a client-command record, and offers a raw download
-// listener on the local host (port 8002).
+// to the bus, logs every request as a client-command record, lists, streams (raw, on
+// 127.0.0.1:8002) and deletes log files, and sends the vehicle's state as IMC telemetry by UDP
+// to the local host, port 6001, at most twice a second.
 #pragma once
 
 #include <array>
@@ -12,6 +13,8 @@
 
 #include "ConsoleAllowList.h"
 #include "DownloadService.h"
+#include "EstimatedState.h"
+#include "TelemetryRecords.h"
 #include "dune/DUNE.h"
 #include "moos/MOOSApp.h"
 
@@ -22,12 +25,15 @@ namespace topside {
 struct Endpoints {
   uint16_t consolePort = 8000;   // IMC server, every interface
   uint16_t downloadPort = 8002;  // raw downloads, local host only
+  std::string telemetryHost = "127.0.0.1";
+  uint16_t telemetryPort = 6001;
 };
 
 constexpr size_t kMaxConsoles = 32;
 constexpr double kConsoleSocketTimeout = 5.0;  // seconds, for keep-alive reads and each write
 constexpr size_t kReceiveBufferSize = 2048;    // bytes of one read from one console
 constexpr double kReceivePollSeconds = 0.005;
+constexpr double kTelemetryPeriod = 0.5;  // seconds between two sends of the telemetry set
 
 // IMC header of every message the program sends.
 constexpr uint16_t kHeaderSource = 20;
@@ -57,8 +63,19 @@ class TopsideLink : public CMOOSApp {
   bool OnConnectToServer() override;
 
   void RegisterVariables();
-  // The global settings read at start-up: VehicleName, PlanConfigPath, ConsoleAllow.
+  // The global settings read at start-up: VehicleName, PlanConfigPath, ConsoleAllow,
+  // VehicleIP.
   void readSettings();
+
+  // Telemetry step: builds the telemetry set, waits for its turn (at most 0.5 s) and sends it.
+  void telemetryStep();
+  // One message as one datagram; false (with one trace line) when it could not be sent.
+  bool udpSendToServer(IMC::Message& message, const std::string& address, uint16_t port);
+  // Appends the six EntityParameters messages of the device values; returns 0.
+  int retrieveEntityStatus(IMC::MsgList& list);
+  // Appends one parameter whose value is the number as text; returns 0.
+  template <typename Number>
+  int getEntityStatus(IMC::EntityParameters& entity, const std::string& name, Number value);
 
   // Receive step: one poll, at most one accept, one read per ready console. Consoles that
   // failed during the step are removed at its end.
@@ -86,10 +103,19 @@ class TopsideLink : public CMOOSApp {
   uint16_t downloadPort() const { return downloads.localPort(); }
   size_t consoleCount() const { return m_clients.size(); }
   const std::string& planStorePath() const { return planConfigPath; }
+  const std::string& announcedAddress() const { return vehicleAddress; }
+  const topside::DownloadService& downloadService() const { return downloads; }
 
  private:
   void planSet(const std::string& info);
   void planGetState();
+  void handleMail(const CMOOSMsg& msg);
+  // Log-book requests below the tree root (LogDir with its final "/").
+  void logBookList(const std::string& root, const std::string& context);
+  void logBookRetrieve(const std::string& root, const std::string& text);
+  void logBookDelete(const std::string& root, const std::string& text, const std::string& context);
+  // Replies with a LogBookControl REPLY of one entry; text "null" when it would not fit.
+  void replyLogBook(const std::string& context, const std::string& text);
   // Gives the message the program's IMC header and the current time.
   static void stampHeader(IMC::Message& message);
   // Sends a reply to every console; false when it does not fit one packet (nothing is sent),
@@ -98,13 +124,19 @@ class TopsideLink : public CMOOSApp {
   void removeFailedClients();
 
   std::array<uint8_t, topside::kReceiveBufferSize> recv_buf{};
+  Network::UDPSocket sock_udp_send;
   Network::TCPSocket sock_tcp_receive;
   topside::DownloadService downloads;
   IO::Poll m_poll;
   std::string planConfigPath;
+  EstimatedState estimatedState;
+  topside::DeviceStatus deviceStatus;
   ClientList m_clients;
   double TimeLast = 0;
+  int sendCount = 0;
+  std::string missionStatusString;
   std::string vehicleName;
+  std::string vehicleAddress = "127.0.0.1";
 
   topside::Endpoints endpoints;
   topside::ConsoleAllowList consoleAllow;

@@ -187,7 +187,7 @@ TEST_F(ConsoleServerAllowing, ATakenDownloadPortLeavesTheServerWorking) {
   Network::TCPSocket taken;
   ASSERT_TRUE(taken.bind(0, Network::Address::Loopback));
   ASSERT_TRUE(taken.listen(5));
-  app = std::make_unique<TopsideLink>(topside::Endpoints{0, taken.getLocalPort()});
+  app = std::make_unique<TopsideLink>(endpoints(taken.getLocalPort()));
   harness = std::make_unique<MOOS::AppHarness>(*app, "pTopsideLink",
                                                "PlanConfigPath = " + storePath() + "\n");
   testing::internal::CaptureStdout();
@@ -204,7 +204,9 @@ TEST_F(ConsoleServerAllowing, ATakenConsolePortFailsTheStartUp) {
   Network::TCPSocket taken;
   ASSERT_TRUE(taken.bind(0, Network::Address::Any));
   ASSERT_TRUE(taken.listen(5));
-  app = std::make_unique<TopsideLink>(topside::Endpoints{taken.getLocalPort(), 0});
+  topside::Endpoints chosen = endpoints();
+  chosen.consolePort = taken.getLocalPort();
+  app = std::make_unique<TopsideLink>(chosen);
   harness = std::make_unique<MOOS::AppHarness>(*app, "pTopsideLink", "");
   testing::internal::CaptureStderr();
   EXPECT_FALSE(harness->StartUp());

@@ -166,7 +166,7 @@ TEST_F(PlanDb, AStoreThatCannotBeWrittenPrintsOneLineAndStillLogs) {
   app.reset();
   for (const std::string& path : {std::string(), scratchDir() + "/missing/plans.json"}) {
     SCOPED_TRACE(path);
-    app = std::make_unique<TopsideLink>(topside::Endpoints{0, 0});
+    app = std::make_unique<TopsideLink>(endpoints());
     harness = std::make_unique<MOOS::AppHarness>(
         *app, "pTopsideLink", path.empty() ? "" : "PlanConfigPath = " + path + "\n");
     testing::internal::CaptureStdout();
@@ -213,9 +213,11 @@ TEST_F(PlanDb, GetStateWithoutAStoreRepliesNull) {
   EXPECT_EQ(reply->getSourceEntity(), 62);
   EXPECT_EQ(reply->getDestination(), 0);
   EXPECT_EQ(reply->getDestinationEntity(), 255);
-  EXPECT_EQ(reply->getTimeStamp(), kStartTime);
-  EXPECT_EQ(textsOf("uClient_plandbGet_log"),
-            std::vector<std::string>{"PlanDB Get:1700000000.000000"});
+  // Connecting the console took steps, whose telemetry moved the fake clock on.
+  EXPECT_EQ(reply->getTimeStamp(), clock.Now());
+  char record[64];
+  std::snprintf(record, sizeof record, "PlanDB Get:%.6f", clock.Now());
+  EXPECT_EQ(textsOf("uClient_plandbGet_log"), std::vector<std::string>{record});
 }
 
 TEST_F(PlanDb, GetStateListsEachPlanWithItsTextsAndPointCount) {

@@ -33,13 +33,25 @@ class TopsideLinkFixture : public ::testing::Test {
 
   // Starts the application with the plan store in the scratch folder and the given globals.
   void start(const std::string& globals = "") {
-    app = std::make_unique<TopsideLink>(topside::Endpoints{0, 0});
+    app = std::make_unique<TopsideLink>(endpoints());
     harness = std::make_unique<MOOS::AppHarness>(
         *app, "pTopsideLink",
         "PlanConfigPath = " + storePath() + "\n" + globals +
             "\nProcessConfig = pTopsideLink\n{\n  AppTick = 4\n  CommsTick = 4\n}\n");
     ASSERT_TRUE(harness->StartUp());
     ASSERT_NE(app->consolePort(), 0);
+  }
+
+  // Listeners on ports of their own; telemetry to the fixture's own listener.
+  topside::Endpoints endpoints(uint16_t downloadPort = 0) {
+    if (telemetry.getLocalPort() == 0) {
+      EXPECT_TRUE(telemetry.bind(0, Network::Address::Loopback));
+    }
+    topside::Endpoints chosen;
+    chosen.consolePort = 0;
+    chosen.downloadPort = downloadPort;
+    chosen.telemetryPort = telemetry.getLocalPort();
+    return chosen;
   }
 
   const std::string& scratchDir() {
@@ -76,6 +88,11 @@ class TopsideLinkFixture : public ::testing::Test {
     EXPECT_TRUE(console.connect(app->consolePort(), from));
     EXPECT_TRUE(stepUntil([&] { return app->consoleCount() > before; }));
     return console;
+  }
+
+  // The next telemetry datagram, decoded; null when none comes in time.
+  std::unique_ptr<IMC::Message> receiveTelemetry(double seconds = kPatience) {
+    return topsidetest::receiveDatagram(telemetry, seconds);
   }
 
   // Hands a message straight to the dispatch, as the receive step does.
@@ -129,6 +146,7 @@ class TopsideLinkFixture : public ::testing::Test {
   }
 
   MOOS::FakeClock clock{kStartTime};
+  Network::UDPSocket telemetry;
   std::unique_ptr<TopsideLink> app;
   std::unique_ptr<MOOS::AppHarness> harness;
   std::vector<std::unique_ptr<topsidetest::ImcConsole>> consoles;

@@ -2,7 +2,12 @@
 // on the bus, in a network namespace of its own so that the fixed ports meet no other test's.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <sstream>
 
 #include "BusTestSupport.h"
@@ -19,6 +24,8 @@ const bool g_isolated = testsupport::EnterOwnNetworkNamespace(&g_isolationError)
 
 constexpr int kBusPort = 9000;
 constexpr uint16_t kConsolePort = 8000;
+constexpr uint16_t kDownloadPort = 8002;
+constexpr uint16_t kTelemetryPort = 6001;
 
 // One uWatch line: "time source VAR = value".
 struct Posting {
@@ -64,10 +71,13 @@ class TopsideLinkProcess : public ::testing::Test {
     if (!g_isolated) GTEST_SKIP() << "no network namespace: " << g_isolationError;
     folder = testsupport::MakeTempDir();
     ASSERT_TRUE(server.Start(kBusPort, folder + "/MOOSDB.log"));
+    const std::string globals =
+        "VehicleName = alpha\nPlanConfigPath = " + storePath() +
+        "\nConsoleAllow = 127.0.0.1\nVehicleIP = 10.20.30.40\nLogDir = " + folder +
+        "/logs\nAuvDataLog = auv.csv\nMissionHistoryLog = mission.csv\n"
+        "ClientCommandLog = command.csv\nFaultLog = fault.csv\nDriveLoopLog = desired.csv\n\n";
     mission = testsupport::WriteTempFile(
-        bustest::Mission(kBusPort, "VehicleName = alpha\nPlanConfigPath = " + storePath() +
-                                       "\nConsoleAllow = 127.0.0.1\n\n" +
-                                       bustest::Block("pTopsideLink", {"CommsTick = 20"})));
+        bustest::Mission(kBusPort, globals + bustest::Block("pTopsideLink", {"CommsTick = 20"})));
   }
 
   void TearDown() override {
@@ -78,6 +88,13 @@ class TopsideLinkProcess : public ::testing::Test {
   }
 
   std::string storePath() const { return folder + "/plans.json"; }
+
+  void startTopsideLink() {
+    ASSERT_TRUE(topsideLink.Start(testsupport::BinPath("pTopsideLink"), {mission},
+                                  folder + "/pTopsideLink.log"));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return console.connect(kConsolePort); }, kPatience))
+        << topsideLink.Output();
+  }
 
   IMC::PlanDB request(uint8_t op, const std::string& info = "") {
     IMC::PlanDB plan;
@@ -92,6 +109,7 @@ class TopsideLinkProcess : public ::testing::Test {
   bustest::Server server;
   testsupport::ChildProcess watch;
   testsupport::ChildProcess topsideLink;
+  topsidetest::ImcConsole console;
 };
 
 TEST_F(TopsideLinkProcess, AConsoleStoresListsAndStartsAPlan) {
@@ -107,12 +125,7 @@ TEST_F(TopsideLinkProcess, AConsoleStoresListsAndStartsAPlan) {
       [&] { return watch.Output().find(": watching ") != std::string::npos; }, kPatience))
       << watch.Output();
 
-  ASSERT_TRUE(topsideLink.Start(testsupport::BinPath("pTopsideLink"), {mission},
-                                folder + "/pTopsideLink.log"));
-  topsidetest::ImcConsole console;
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return console.connect(kConsolePort); }, kPatience))
-      << topsideLink.Output();
-
+  startTopsideLink();
   const std::string plan =
       jsontext::writeJsonText(topsidetest::samplePlan("p1", {{121.501, 31.251}}, 121.5, 31.25, 0));
   ASSERT_TRUE(console.send(request(IMC::PlanDB::DBOP_SET, plan)));
@@ -156,6 +169,94 @@ TEST_F(TopsideLinkProcess, AConsoleStoresListsAndStartsAPlan) {
   EXPECT_NE(store["p1"]["points"][0]["north"].asDouble(), -1);
   const std::string output = topsideLink.Output();
   EXPECT_NE(output.find("server receive PlanControl: "), std::string::npos) << output;
+}
+
+TEST_F(TopsideLinkProcess, AConsoleListsAndFetchesLogFilesAndTelemetryArrives) {
+  const std::string run = "alpha/2023-11-16/103058";
+  std::filesystem::create_directories(folder + "/logs/" + run);
+  std::map<std::string, std::string> contents;
+  for (const auto& [name, size] :
+       std::vector<std::pair<std::string, size_t>>{{"auv.csv", 300001},
+                                                   {"mission.csv", 2000},
+                                                   {"command.csv", 10},
+                                                   {"fault.csv", 131072},
+                                                   {"desired.csv", 50}}) {
+    std::string content(size, '\0');
+    for (size_t i = 0; i < size; ++i) content[i] = static_cast<char>((i * 7 + name.size()) % 253);
+    std::ofstream(folder + "/logs/" + run + "/" + name, std::ios::binary) << content;
+    contents[name] = content;
+  }
+  Network::UDPSocket telemetry;
+  ASSERT_TRUE(telemetry.bind(kTelemetryPort, Network::Address::Loopback));
+  bustest::Observer observer;
+  ASSERT_TRUE(observer.Start(kBusPort, "tester"));
+  startTopsideLink();
+
+  IMC::LogBookControl list;
+  list.command = IMC::LogBookControl::LBC_GET;
+  IMC::LogBookEntry entry;
+  entry.context = "LIST";
+  list.msg.push_back(entry);
+  ASSERT_TRUE(console.send(list));
+  const std::unique_ptr<IMC::LogBookControl> listed =
+      console.receiveOf<IMC::LogBookControl>(kPatience);
+  ASSERT_NE(listed, nullptr) << topsideLink.Output();
+  Json::Value files;
+  ASSERT_TRUE(jsontext::parseJsonObject(listed->msg[0]->text, files)) << listed->msg[0]->text;
+  EXPECT_EQ(files.getMemberNames(), std::vector<std::string>{run});
+  EXPECT_EQ(files[run].size(), 4u) << "the set-point log is not served";
+  EXPECT_EQ(files[run]["auv"]["size"].asDouble(), 300001.0);
+
+  IMC::LogBookControl retrieve = list;
+  retrieve.msg.clear();
+  entry.context = "RETR";
+  entry.text =
+      R"({")" + run + R"(": {"fault": {"file": "fault.csv"}, "auv": {"file": "auv.csv"}}})";
+  retrieve.msg.push_back(entry);
+  ASSERT_TRUE(console.send(retrieve));
+  Network::TCPSocket downloader;
+  ASSERT_TRUE(downloader.connect(Network::Address::Loopback, kDownloadPort));
+  const size_t expected = contents["auv.csv"].size() + contents["fault.csv"].size();
+  std::string stream;
+  std::vector<char> buffer(1 << 16);
+  while (stream.size() < expected) {
+    pollfd ready{downloader.getNativeHandle(), POLLIN, 0};
+    ASSERT_GT(::poll(&ready, 1, static_cast<int>(kPatience * 1000)), 0) << stream.size();
+    const long got = downloader.read(buffer.data(), buffer.size());
+    ASSERT_GT(got, 0);
+    stream.append(buffer.data(), static_cast<size_t>(got));
+  }
+  EXPECT_EQ(stream.size(), expected);
+  EXPECT_TRUE(stream == contents["auv.csv"] + contents["fault.csv"])
+      << "the vehicle-data log, then the fault log, byte for byte";
+
+  // Telemetry: the set before any device record, then the values of one.
+  std::unique_ptr<IMC::Announce> announce;
+  while (!announce) {
+    std::unique_ptr<IMC::Message> message = topsidetest::receiveDatagram(telemetry, kPatience);
+    ASSERT_NE(message, nullptr) << topsideLink.Output();
+    EXPECT_EQ(message->getSource(), 20);
+    EXPECT_EQ(message->getSourceEntity(), 62);
+    EXPECT_EQ(message->getDestinationEntity(), 255);
+    if (message->getId() == IMC::PlanControlState::c_id) {
+      EXPECT_EQ(static_cast<IMC::PlanControlState&>(*message).state, 1);
+    }
+    if (message->getId() == IMC::Announce::c_id)
+      announce.reset(static_cast<IMC::Announce*>(message.release()));
+  }
+  EXPECT_EQ(announce->sys_name, "alpha");
+  EXPECT_NE(announce->services.find(";imc+tcp://10.20.30.40:8000/"), std::string::npos)
+      << announce->services;
+  ASSERT_TRUE(observer.PostText("uDevice_monitor_fb", R"({"currentLat": 45, "yaw": 90})"));
+  bool seen = false;
+  while (!seen) {
+    std::unique_ptr<IMC::Message> message = topsidetest::receiveDatagram(telemetry, kPatience);
+    ASSERT_NE(message, nullptr) << topsideLink.Output();
+    if (message->getId() != IMC::EstimatedState::c_id) continue;
+    const auto& state = static_cast<const IMC::EstimatedState&>(*message);
+    seen = std::fabs(state.lat - M_PI / 4) < 1e-9 && std::fabs(state.psi - M_PI / 2) < 1e-6;
+  }
+  EXPECT_NE(topsideLink.Output().find("sendSize: 131072\n"), std::string::npos);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -44,8 +45,11 @@ struct Rig {
   MOOS::FakeClock clock{1700000000.0};
   std::string folder = makeFolder();
   std::string store = folder.empty() ? std::string() : folder + "/plans.json";
+  std::string logs = makeLogTree(folder);
   TopsideLink app;
-  MOOS::AppHarness harness{app, "pTopsideLink", "PlanConfigPath = " + store + "\n"};
+  MOOS::AppHarness harness{app, "pTopsideLink",
+                           "PlanConfigPath = " + store + "\nLogDir = " + logs +
+                               "\nAuvDataLog = auv.csv\nFaultLog = fault.csv\n"};
 
   Rig() {
     // The receipt lines and diagnostics are not what is tested here.
@@ -55,6 +59,15 @@ struct Rig {
   }
   ~Rig() {
     if (!folder.empty()) std::filesystem::remove_all(folder);
+  }
+  // One run with two log files; the download listener is not open, so RETR queues nothing.
+  static std::string makeLogTree(const std::string& under) {
+    if (under.empty()) return std::string();
+    const std::string run = under + "/logs/alpha/2023-11-16/103058";
+    std::filesystem::create_directories(run);
+    std::ofstream(run + "/auv.csv") << "auv";
+    std::ofstream(run + "/fault.csv") << "fault";
+    return under + "/logs";
   }
   static std::string makeFolder() {
     const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
@@ -139,7 +152,11 @@ std::unique_ptr<IMC::Message> buildRequest(Input& in) {
         entry.type = in.byte() % 2;
         static const char* const kContexts[] = {"LIST", "RETR", "DELE", "other"};
         entry.context = kContexts[in.byte() % 4];
-        entry.text = in.text(64);
+        static const char* const kKinds[] = {"auv", "fault", "x"};
+        entry.text = in.byte() % 2 ? "{\"alpha/2023-11-16/103058\": {\"" +
+                                         std::string(kKinds[in.byte() % 3]) + "\": {\"file\": \"" +
+                                         in.text(12) + "\"}}}"
+                                   : in.text(64);
         logBook->msg.push_back(entry);
       }
       return logBook;

@@ -31,6 +31,16 @@ std::vector<uint8_t> packetOf(const IMC::Message& message) {
   return std::vector<uint8_t>(buffer.getBuffer(), buffer.getBuffer() + size);
 }
 
+std::unique_ptr<IMC::Message> receiveDatagram(Network::UDPSocket& socket, double seconds) {
+  pollfd entry{socket.getNativeHandle(), POLLIN, 0};
+  if (::poll(&entry, 1, static_cast<int>(seconds * 1000)) <= 0) return nullptr;
+  std::vector<uint8_t> datagram(65536);
+  const long size = socket.read(datagram.data(), datagram.size());
+  if (size <= 0) return nullptr;
+  return std::unique_ptr<IMC::Message>(
+      IMC::Packet::deserialize(datagram.data(), static_cast<size_t>(size)));
+}
+
 bool ImcConsole::connect(uint16_t port, const std::string& localAddress) {
   auto socket = std::make_unique<Network::TCPSocket>();
   if (!localAddress.empty() && !socket->bind(0, Network::Address(localAddress))) return false;

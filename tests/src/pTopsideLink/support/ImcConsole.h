@@ -15,6 +15,10 @@ namespace topsidetest {
 // The packet bytes of a message (time stamp and header as given).
 std::vector<uint8_t> packetOf(const IMC::Message& message);
 
+// The next datagram on `socket`, decoded; null when none comes within `seconds` or it does
+// not decode.
+std::unique_ptr<IMC::Message> receiveDatagram(Network::UDPSocket& socket, double seconds);
+
 class ImcConsole {
  public:
   // Called while waiting, between short polls: the unit tests step the application there.

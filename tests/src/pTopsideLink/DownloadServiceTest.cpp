@@ -1,0 +1,228 @@
+// The download service on a listener of its own: transfers in queue order on one connection,
+// the "sendSize: " prints, downloaders that go away, and the bounded queue.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "DownloadService.h"
+#include "ProcessSupport.h"
+#include "dune/DUNE.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr double kPatience = 10.0;
+
+// The reading end of a download connection.
+class Downloader {
+ public:
+  bool connect(uint16_t port) {
+    m_socket = std::make_unique<Network::TCPSocket>();
+    return m_socket->connect(Network::Address::Loopback, port);
+  }
+  // Reads exactly `count` bytes; false when the stream ends or stalls first.
+  bool read(size_t count, std::string& bytes) {
+    bytes.clear();
+    std::vector<char> buffer(1 << 16);
+    while (bytes.size() < count) {
+      pollfd entry{m_socket->getNativeHandle(), POLLIN, 0};
+      if (::poll(&entry, 1, static_cast<int>(kPatience * 1000)) <= 0) return false;
+      const long got = m_socket->read(buffer.data(), std::min(buffer.size(), count - bytes.size()));
+      if (got <= 0) return false;
+      bytes.append(buffer.data(), static_cast<size_t>(got));
+    }
+    return true;
+  }
+  // True when the stream ends (no more bytes) within the time-out.
+  bool atEnd() {
+    pollfd entry{m_socket->getNativeHandle(), POLLIN, 0};
+    char byte = 0;
+    return ::poll(&entry, 1, static_cast<int>(kPatience * 1000)) > 0 &&
+           ::recv(m_socket->getNativeHandle(), &byte, 1, 0) == 0;
+  }
+  void reset() {
+    const linger abort{1, 0};
+    ::setsockopt(m_socket->getNativeHandle(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    m_socket.reset();
+  }
+  void close() { m_socket.reset(); }
+
+ private:
+  std::unique_ptr<Network::TCPSocket> m_socket;
+};
+
+class Downloads : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = testsupport::MakeTempDir();
+    root = folder + "/";
+    service = std::make_unique<topside::DownloadService>();
+    service->open(0);
+    ASSERT_TRUE(service->isListening());
+  }
+  void TearDown() override {
+    service.reset();
+    fs::remove_all(folder);
+  }
+
+  // A file of `size` bytes that differ from one file to another and along each file (no
+  // whole-byte period shared with the chunk size); returns its content.
+  std::string makeFile(const std::string& name, size_t size) {
+    std::string content(size, '\0');
+    for (size_t i = 0; i < size; ++i) content[i] = static_cast<char>((i * 131 + size) % 251);
+    std::ofstream(root + name, std::ios::binary) << content;
+    return content;
+  }
+  bool waitDone(size_t count) {
+    return testsupport::WaitUntil([&] { return service->transfersDone() >= count; }, kPatience);
+  }
+  static std::vector<std::string> sendSizes(const std::string& output) {
+    std::vector<std::string> lines;
+    std::istringstream stream(output);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    return lines;
+  }
+
+  std::string folder, root;
+  std::unique_ptr<topside::DownloadService> service;
+};
+
+TEST_F(Downloads, QueuedFilesArriveWholeInOrderWithOnePrintPerChunk) {
+  const std::string big = makeFile("big.csv", 2 * 131072 + 5);
+  const std::string small = makeFile("small.csv", 10);
+  testing::internal::CaptureStdout();
+  // Both are queued before anyone connects.
+  ASSERT_TRUE(service->enqueue({root, "big.csv"}));
+  ASSERT_TRUE(service->enqueue({root, "small.csv"}));
+  Downloader downloader;
+  ASSERT_TRUE(downloader.connect(service->localPort()));
+  std::string bytes;
+  ASSERT_TRUE(downloader.read(big.size() + small.size(), bytes));
+  ASSERT_TRUE(waitDone(2));
+  EXPECT_EQ(sendSizes(testing::internal::GetCapturedStdout()),
+            (std::vector<std::string>{"sendSize: 131072", "sendSize: 131072", "sendSize: 5",
+                                      "sendSize: 10"}));
+  EXPECT_TRUE(bytes == big + small) << "the stream is the two files back to back";
+}
+
+TEST_F(Downloads, AFileThatCannotBeOpenedIsSkippedWithOneLine) {
+  const std::string good = makeFile("good.csv", 300);
+  fs::create_directory(root + "dir");
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(service->enqueue({root, "missing.csv"}));
+  ASSERT_TRUE(service->enqueue({root, "dir"}));
+  ASSERT_TRUE(service->enqueue({root, "good.csv"}));
+  Downloader downloader;
+  ASSERT_TRUE(downloader.connect(service->localPort()));
+  std::string bytes;
+  ASSERT_TRUE(downloader.read(good.size(), bytes));
+  ASSERT_TRUE(waitDone(3));
+  EXPECT_EQ(
+      sendSizes(testing::internal::GetCapturedStdout()),
+      (std::vector<std::string>{root + "missing.csv error", root + "dir error", "sendSize: 300"}));
+  EXPECT_TRUE(bytes == good);
+}
+
+TEST_F(Downloads, ADownloaderThatLeavesIsDroppedAndTheNextOneServed) {
+  const std::string first = makeFile("first.csv", 4000);
+  const std::string large = makeFile("large.csv", 32 << 20);
+  const std::string second = makeFile("second.csv", 5000);
+  struct Case {
+    const char* name;
+    const char* leaving;  // what the first downloader is sent before it goes
+    bool resetEarly;      // goes in the middle of that file, with a reset
+  };
+  for (const Case& c : {Case{"closes after a whole file", "first.csv", false},
+                        Case{"resets in the middle of a file", "large.csv", true}}) {
+    SCOPED_TRACE(c.name);
+    const size_t before = service->transfersDone();
+    Downloader leaving;
+    ASSERT_TRUE(leaving.connect(service->localPort()));
+    ASSERT_TRUE(service->enqueue({root, c.leaving}));
+    std::string bytes;
+    if (c.resetEarly) {
+      ASSERT_TRUE(leaving.read(1000, bytes));
+      leaving.reset();
+    } else {
+      ASSERT_TRUE(leaving.read(first.size(), bytes));
+      ASSERT_TRUE(waitDone(before + 1));
+      leaving.close();
+    }
+    ASSERT_TRUE(waitDone(before + 1));
+    ASSERT_TRUE(service->enqueue({root, "second.csv"}));
+    Downloader next;
+    ASSERT_TRUE(next.connect(service->localPort()));
+    ASSERT_TRUE(next.read(second.size(), bytes));
+    EXPECT_TRUE(bytes == second);
+    ASSERT_TRUE(waitDone(before + 2));
+    next.close();
+  }
+}
+
+TEST_F(Downloads, ATransferCutShortEndsTheStream) {
+  // A file that shrinks while it is sent: the downloader sees the stream end instead of
+  // waiting for bytes that will not come, or taking the next file's bytes for them. The file
+  // is far larger than what the connection can hold while the downloader does not read.
+  const std::string content = makeFile("shrinking.csv", 64 << 20);
+  const std::string next = makeFile("next.csv", 100);
+  Downloader downloader;
+  ASSERT_TRUE(downloader.connect(service->localPort()));
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(service->enqueue({root, "shrinking.csv"}));
+  std::string bytes;
+  ASSERT_TRUE(downloader.read(1, bytes));
+  fs::resize_file(root + "shrinking.csv", 1);
+  // Whatever part of the file was on its way, the stream then ends.
+  std::string rest;
+  EXPECT_FALSE(downloader.read(content.size(), rest));
+  EXPECT_LT(bytes.size() + rest.size(), content.size());
+  ASSERT_TRUE(waitDone(1));
+  const std::string output = testing::internal::GetCapturedStdout();
+  EXPECT_NE(output.find("sendSize: 0\n"), std::string::npos) << output.substr(0, 400);
+  ASSERT_TRUE(service->enqueue({root, "next.csv"}));
+  Downloader again;
+  ASSERT_TRUE(again.connect(service->localPort()));
+  ASSERT_TRUE(again.read(next.size(), bytes));
+  EXPECT_TRUE(bytes == next);
+}
+
+TEST_F(Downloads, TheQueueHoldsAtMostItsLimitAndDropsTheRestWithOneLineEach) {
+  makeFile("a.csv", 10);
+  testing::internal::CaptureStderr();
+  size_t accepted = 0;
+  for (size_t i = 0; i < topside::DownloadService::kQueueLimit + 76; ++i)
+    if (service->enqueue({root, "a.csv"})) ++accepted;
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(accepted, topside::DownloadService::kQueueLimit);
+  EXPECT_EQ(service->pending(), topside::DownloadService::kQueueLimit);
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 76);
+  EXPECT_EQ(errors.rfind("Download queue full (1024 transfers); " + root + "a.csv dropped\n", 0),
+            0u);
+}
+
+TEST_F(Downloads, ARestartRebindsThePortWhileTheOldConnectionCloses) {
+  const std::string content = makeFile("a.csv", 10);
+  const uint16_t port = service->localPort();
+  Downloader downloader;
+  ASSERT_TRUE(downloader.connect(port));
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(service->enqueue({root, "a.csv"}));
+  std::string bytes;
+  ASSERT_TRUE(downloader.read(content.size(), bytes));
+  ASSERT_TRUE(waitDone(1));
+  // The service closes its side first, so the port stays in its closing wait.
+  service.reset();
+  ASSERT_TRUE(downloader.atEnd());
+  service = std::make_unique<topside::DownloadService>();
+  service->open(port);
+  const std::string output = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(service->isListening()) << output;
+  EXPECT_EQ(output.find("bind socket error"), std::string::npos) << output;
+}
+
+}  // namespace
