@@ -1,7 +1,11 @@
-// The surface link's IMC server: requests handled per second for a mix of PlanDB SET and
-// GET_STATE over one console connection, and the cost of one GET_STATE as the plan store grows.
-// The application runs in-process on a fake clock; its receipt lines go to /dev/null.
+// The surface link: requests handled per second for a mix of PlanDB SET and GET_STATE over one
+// console connection, the cost of one GET_STATE as the plan store grows, and the download
+// throughput of a 256 MiB file to a reader on loopback beside a plain sendfile loop of the same
+// file (the limit of the machine). The application runs in-process on a fake clock; its
+// receipt and "sendSize: " lines go to /dev/null.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,7 +14,10 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "DownloadService.h"
 #include "ImcConsole.h"
 #include "JsonText.h"
 #include "PlanSamples.h"
@@ -31,11 +38,22 @@ IMC::PlanDB request(uint8_t op, const std::string& info = "") {
   return plan;
 }
 
+// Telemetry goes to a socket of the benchmark's own, never read.
+topside::Endpoints endpoints(Network::UDPSocket& telemetry) {
+  telemetry.bind(0, Network::Address::Loopback);
+  topside::Endpoints chosen;
+  chosen.consolePort = 0;
+  chosen.downloadPort = 0;
+  chosen.telemetryPort = telemetry.getLocalPort();
+  return chosen;
+}
+
 // An application with its plan store in a fresh folder.
 struct Rig {
   MOOS::FakeClock clock{1700000000.0};
   std::string folder = testsupport::MakeTempDir();
-  TopsideLink app{topside::Endpoints{0, 0}};
+  Network::UDPSocket telemetry;
+  TopsideLink app{endpoints(telemetry)};
   MOOS::AppHarness harness{app, "pTopsideLink", "PlanConfigPath = " + folder + "/plans.json\n"};
   Rig() { harness.StartUp(); }
   ~Rig() { std::filesystem::remove_all(folder); }
@@ -91,6 +109,72 @@ void BM_GetState(benchmark::State& state) {
 }
 BENCHMARK(BM_GetState)->Arg(1)->Arg(10)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMicrosecond);
 
+constexpr size_t kDownloadSize = 256u << 20;
+
+// The file both download benchmarks send, made once.
+const std::string& downloadFolder() {
+  static const std::string folder = [] {
+    const std::string made = testsupport::MakeTempDir();
+    std::ofstream file(made + "/big.csv", std::ios::binary);
+    const std::string block(1 << 20, 'x');
+    for (size_t written = 0; written < kDownloadSize; written += block.size()) file << block;
+    return made;
+  }();
+  return folder;
+}
+
+// Reads `count` bytes from the connection; false when it ends first.
+bool readAll(int fd, size_t count, std::vector<char>& buffer) {
+  size_t got = 0;
+  while (got < count) {
+    const ssize_t n = ::recv(fd, buffer.data(), std::min(buffer.size(), count - got), 0);
+    if (n <= 0) return false;
+    got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void BM_DownloadService(benchmark::State& state) {
+  const std::string root = downloadFolder() + "/";
+  topside::DownloadService service;
+  service.open(0);
+  Network::TCPSocket reader;
+  if (!service.isListening() || !reader.connect(Network::Address::Loopback, service.localPort()))
+    return state.SkipWithError("no download connection");
+  std::vector<char> buffer(1 << 20);
+  for (auto _ : state) {
+    if (!service.enqueue({root, "big.csv"}) ||
+        !readAll(reader.getNativeHandle(), kDownloadSize, buffer))
+      return state.SkipWithError("transfer failed");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kDownloadSize));
+}
+BENCHMARK(BM_DownloadService)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_PlainSendfile(benchmark::State& state) {
+  const std::string path = downloadFolder() + "/big.csv";
+  Network::TCPSocket listener, reader;
+  if (!listener.bind(0, Network::Address::Loopback) || !listener.listen(1) ||
+      !reader.connect(Network::Address::Loopback, listener.getLocalPort()))
+    return state.SkipWithError("no connection");
+  std::unique_ptr<Network::TCPSocket> sender(listener.accept());
+  std::vector<char> buffer(1 << 20);
+  for (auto _ : state) {
+    std::thread send([&] {
+      const int fd = ::open(path.c_str(), O_RDONLY);
+      off_t offset = 0;
+      while (static_cast<size_t>(offset) < kDownloadSize)
+        if (::sendfile(sender->getNativeHandle(), fd, &offset, kDownloadSize - offset) <= 0) break;
+      ::close(fd);
+    });
+    const bool ok = readAll(reader.getNativeHandle(), kDownloadSize, buffer);
+    send.join();
+    if (!ok) return state.SkipWithError("transfer failed");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kDownloadSize));
+}
+BENCHMARK(BM_PlainSendfile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,10 +183,11 @@ int main(int argc, char** argv) {
   if (results < 0 || std::freopen("/dev/null", "w", stdout) == nullptr) return 1;
   std::ofstream out("/proc/self/fd/" + std::to_string(results));
   benchmark::Initialize(&argc, argv);
-  benchmark::ConsoleReporter reporter;
+  benchmark::ConsoleReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
   reporter.SetOutputStream(&out);
   reporter.SetErrorStream(&std::cerr);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  std::filesystem::remove_all(downloadFolder());
   return 0;
 }
