@@ -5,16 +5,6 @@
 
 namespace topside {
 
-bool textOf(const Json::Value& value, std::string& out) {
-  if (value.isArray() || value.isObject()) return false;
-  try {
-    out = value.asString();
-  } catch (const std::exception&) {
-    return false;
-  }
-  return true;
-}
-
 bool floatOf(const Json::Value& value, float& out) {
   if (value.isNull()) {
     out = 0;

@@ -1,16 +1,10 @@
-// Reading console JSON as the kinds the handlers need, with the JSON library's own conversions
-// and without anything that throws: a value of a kind that cannot be read is reported as false.
+// Reading console JSON numbers as 32-bit floats without anything that throws or overflows.
+// Unlike the library's own conversion, a boolean is not a number here.
 #pragma once
 
 #include <json/json.h>
 
-#include <string>
-
 namespace topside {
-
-// A text as it is, a number or a boolean in its text form, null as the empty text; false for
-// an array or an object.
-bool textOf(const Json::Value& value, std::string& out);
 
 // A number as a 32-bit float; null gives 0. False for any other kind and for a number that a
 // float cannot hold.

@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 
 #include "ConfinedPath.h"
+#include "JsonReadings.h"
 #include "JsonText.h"
-#include "JsonValues.h"
 
 namespace topside {
 
@@ -89,7 +89,9 @@ bool readLogRequest(const std::string& text, Json::Value& document,
     for (const std::string& kindKey : run.getMemberNames()) {
       const Json::Value& kind = run[kindKey];
       LogFileRequest request{runKey, kindKey, std::string()};
-      if (!kind.isObject() || !textOf(kind.get("file", Json::Value()), request.file)) return false;
+      if (!kind.isObject() ||
+          !jsontext::readAsString(kind.get("file", Json::Value()), request.file))
+        return false;
       read.push_back(request);
     }
   }

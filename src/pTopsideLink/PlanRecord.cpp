@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Geodesy.h"
+#include "JsonReadings.h"
 #include "JsonText.h"
 #include "JsonValues.h"
 
@@ -48,7 +49,7 @@ bool isStorablePlan(const Json::Value& record) {
   if (!record.isObject()) return false;
   std::string text;
   for (const char* name : kListedMembers)
-    if (!textOf(jsontext::memberOf(record, name), text)) return false;
+    if (!jsontext::readAsString(jsontext::memberOf(record, name), text)) return false;
   PlanOrigin origin;
   if (!readPlanOrigin(record, origin)) return false;
   const Json::Value& points = jsontext::memberOf(record, "points");
@@ -81,7 +82,7 @@ bool preparePlanRecord(Json::Value& record, double now, std::string& taskName) {
   if (!isStorablePlan(record)) return false;
   record["boardStamp"] = now;
   BatchConvertCoordinate(record);
-  return textOf(jsontext::memberOf(record, "taskName"), taskName);
+  return jsontext::readAsString(jsontext::memberOf(record, "taskName"), taskName);
 }
 
 }  // namespace topside

@@ -11,8 +11,8 @@
 
 #include "AtomicFile.h"
 #include "ClientCommandLine.h"
+#include "JsonReadings.h"
 #include "JsonText.h"
-#include "JsonValues.h"
 
 namespace topside {
 
@@ -89,7 +89,7 @@ Json::Value planList(const Json::Value& store) {
     bool readable = true;
     for (const char* name : {"taskName", "taskId", "sourceName", "sourceAddress"}) {
       std::string text;
-      readable = readable && textOf(jsontext::memberOf(record, name), text);
+      readable = readable && jsontext::readAsString(jsontext::memberOf(record, name), text);
       entry[name] = text;
     }
     const Json::Value& points = jsontext::memberOf(record, "points");

@@ -6,6 +6,7 @@
 
 #include "ClientCommandLine.h"
 #include "EntityParameterText.h"
+#include "JsonReadings.h"
 #include "JsonText.h"
 #include "JsonValues.h"
 #include "PlanRecord.h"
@@ -93,8 +94,8 @@ void TopsideLink::handleSetEntityParameters(const IMC::SetEntityParameters& requ
     Json::Value setting;
     std::string type, value;
     if (!jsontext::parseJsonObject(parameter->value, setting) ||
-        !topside::textOf(jsontext::memberOf(setting, "type"), type) ||
-        !topside::textOf(jsontext::memberOf(setting, "value"), value)) {
+        !jsontext::readAsString(jsontext::memberOf(setting, "type"), type) ||
+        !jsontext::readAsString(jsontext::memberOf(setting, "value"), value)) {
       reportParseFailure();
       return;
     }

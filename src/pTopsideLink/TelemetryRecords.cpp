@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "EntityParameterText.h"
+#include "JsonReadings.h"
 #include "JsonText.h"
 #include "JsonValues.h"
 
@@ -129,8 +130,8 @@ void fillTaskState(const std::string& feedback, IMC::PlanControlState& plan,
   uint32_t errorCode = 0;
   int status = -1;  // absent: a status of no known meaning
   if (!jsontext::parseJsonObject(feedback, record) ||
-      !textOf(jsontext::memberOf(record, "taskName"), taskName) ||
-      !textOf(jsontext::memberOf(record, "destName"), destName) ||
+      !jsontext::readAsString(jsontext::memberOf(record, "taskName"), taskName) ||
+      !jsontext::readAsString(jsontext::memberOf(record, "destName"), destName) ||
       !readUnsigned(record, "errorCode", errorCode))
     return;
   if (!jsontext::memberOf(record, "state").isNull() &&
