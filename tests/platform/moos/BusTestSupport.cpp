@@ -6,8 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <sstream>
 
 #include "moos/MOOSTime.h"
@@ -133,6 +135,37 @@ bool RawConnection::WaitClosed(double timeout_seconds, std::string* received) {
 void RawConnection::Close() {
   if (m_Fd >= 0) close(m_Fd);
   m_Fd = -1;
+}
+
+namespace {
+std::string unescaped(const std::string& text) {
+  std::string plain;
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (text[at] != '\\' || at + 1 == text.size()) {
+      plain += text[at];
+      continue;
+    }
+    const char next = text[++at];
+    plain += next == 'n' ? '\n' : next == 't' ? '\t' : next;
+  }
+  return plain;
+}
+}  // namespace
+
+std::vector<WatchedPosting> WatchedPostings(const std::string& output) {
+  std::vector<WatchedPosting> postings;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0]))) continue;
+    const size_t sourceAt = line.find(' ') + 1;
+    const size_t keyAt = line.find(' ', sourceAt) + 1;
+    const size_t equals = line.find(" = ", keyAt);
+    if (sourceAt == 0 || keyAt == 0 || equals == std::string::npos) continue;
+    postings.push_back({std::strtod(line.c_str(), nullptr),
+                        line.substr(sourceAt, keyAt - 1 - sourceAt),
+                        line.substr(keyAt, equals - keyAt), unescaped(line.substr(equals + 3))});
+  }
+  return postings;
 }
 
 std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix) {

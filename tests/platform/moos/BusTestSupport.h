@@ -83,6 +83,17 @@ class RawConnection {
   int m_Fd = -1;
 };
 
+// One posting as uWatch prints it: "time source KEY = value", the value with its escapes
+// (\n, \t, \\) undone.
+struct WatchedPosting {
+  double time = 0;
+  std::string source;
+  std::string key;
+  std::string value;
+};
+// The postings in uWatch's output; other lines are skipped.
+std::vector<WatchedPosting> WatchedPostings(const std::string& output);
+
 // Lines of `text` that begin with `prefix`.
 std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix);
 // Waits until the child's log holds a line beginning with `prefix` (at least `count` of them).

@@ -20,41 +20,6 @@ const bool g_isolated = testsupport::EnterOwnNetworkNamespace(&g_isolationError)
 
 constexpr int kBusPort = 9000;
 
-struct Posting {
-  std::string source;
-  std::string key;
-  std::string value;
-};
-
-std::string unescaped(const std::string& text) {
-  std::string plain;
-  for (size_t at = 0; at < text.size(); ++at) {
-    if (text[at] != '\\' || at + 1 == text.size()) {
-      plain += text[at];
-      continue;
-    }
-    const char next = text[++at];
-    plain += next == 'n' ? '\n' : next == 't' ? '\t' : next;
-  }
-  return plain;
-}
-
-// The postings in uWatch's lines "time source KEY = value".
-std::vector<Posting> watchedPostings(const std::string& output) {
-  std::vector<Posting> postings;
-  std::istringstream lines(output);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0]))) continue;
-    const size_t sourceAt = line.find(' ') + 1;
-    const size_t keyAt = line.find(' ', sourceAt) + 1;
-    const size_t equals = line.find(" = ", keyAt);
-    if (sourceAt == 0 || keyAt == 0 || equals == std::string::npos) continue;
-    postings.push_back({line.substr(sourceAt, keyAt - 1 - sourceAt),
-                        line.substr(keyAt, equals - keyAt), unescaped(line.substr(equals + 3))});
-  }
-  return postings;
-}
-
 class SortieWatchProcess : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -90,14 +55,17 @@ class SortieWatchProcess : public ::testing::Test {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << tool.Output();
   }
 
-  std::vector<Posting> postings() const { return watchedPostings(watch.Output()); }
+  std::vector<bustest::WatchedPosting> postings() const {
+    return bustest::WatchedPostings(watch.Output());
+  }
 
   // Waits until uWatch has printed `count` postings of key = value.
   bool waitFor(const std::string& key, const std::string& value, size_t count = 1) {
     return testsupport::WaitUntil(
         [&] {
           size_t seen = 0;
-          for (const Posting& p : postings()) seen += p.key == key && p.value == value;
+          for (const bustest::WatchedPosting& p : postings())
+            seen += p.key == key && p.value == value;
           return seen >= count;
         },
         kPatience);
@@ -133,7 +101,7 @@ TEST_F(SortieWatchProcess, RunsATwoPointPlanToItsEnd) {
 
   std::vector<std::string> toHelm;
   std::vector<Json::Value> feedback;
-  for (const Posting& p : postings()) {
+  for (const bustest::WatchedPosting& p : postings()) {
     EXPECT_EQ(p.source, "pSortieWatch");
     if (p.key == "uMission_task_fb") {
       Json::Value record;

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 
 #include "BusTestSupport.h"
 #include "ImcConsole.h"
@@ -26,44 +25,6 @@ constexpr int kBusPort = 9000;
 constexpr uint16_t kConsolePort = 8000;
 constexpr uint16_t kDownloadPort = 8002;
 constexpr uint16_t kTelemetryPort = 6001;
-
-// One uWatch line: "time source VAR = value".
-struct Posting {
-  double time = 0;
-  std::string source;
-  std::string variable;
-  std::string value;  // as uWatch prints it: line breaks and tabs escaped
-};
-
-std::vector<Posting> postingsIn(const std::string& output) {
-  std::vector<Posting> postings;
-  std::istringstream lines(output);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    Posting posting;
-    std::string equals;
-    if (!(fields >> posting.time >> posting.source >> posting.variable >> equals) || equals != "=")
-      continue;
-    std::getline(fields >> std::ws, posting.value);
-    postings.push_back(posting);
-  }
-  return postings;
-}
-
-// A uWatch value back as the text that was posted.
-std::string unescaped(const std::string& printed) {
-  std::string text;
-  for (size_t i = 0; i < printed.size(); ++i) {
-    if (printed[i] != '\\' || i + 1 == printed.size()) {
-      text += printed[i];
-      continue;
-    }
-    const char next = printed[++i];
-    text += next == 'n' ? '\n' : next == 't' ? '\t' : next;
-  }
-  return text;
-}
 
 class TopsideLinkProcess : public ::testing::Test {
  protected:
@@ -144,20 +105,20 @@ TEST_F(TopsideLinkProcess, AConsoleStoresListsAndStartsAPlan) {
   ASSERT_TRUE(console.send(start));
   ASSERT_TRUE(watch.Wait(kPatience * 2)) << watch.Output();
 
-  const std::vector<Posting> postings = postingsIn(watch.Output());
+  const std::vector<bustest::WatchedPosting> postings = bustest::WatchedPostings(watch.Output());
   ASSERT_EQ(postings.size(), 5u) << watch.Output();
   for (size_t i = 0; i < watched.size(); ++i) {
-    EXPECT_EQ(postings[i].variable, watched[i]);
+    EXPECT_EQ(postings[i].key, watched[i]);
     EXPECT_EQ(postings[i].source, "pTopsideLink");
   }
   EXPECT_EQ(postings[0].value.rfind("PlanDB Set:", 0), 0u);
   EXPECT_EQ(postings[0].value.substr(postings[0].value.size() - 3), ",p1");
   Json::Value origin, action;
-  ASSERT_TRUE(jsontext::parseJsonObject(unescaped(postings[2].value), origin));
+  ASSERT_TRUE(jsontext::parseJsonObject(postings[2].value, origin));
   EXPECT_EQ(origin["lat"].asDouble(), 31.25);
   EXPECT_EQ(origin["lon"].asDouble(), 121.5);
   EXPECT_EQ(origin["task"].asString(), "p1");
-  ASSERT_TRUE(jsontext::parseJsonObject(unescaped(postings[3].value), action));
+  ASSERT_TRUE(jsontext::parseJsonObject(postings[3].value, action));
   EXPECT_EQ(action["action"].asString(), "start");
   EXPECT_EQ(action["taskName"].asString(), "p1");
   EXPECT_GE(postings[3].time - postings[2].time, 2.0);
