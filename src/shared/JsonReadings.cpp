@@ -1,5 +1,6 @@
 #include "JsonReadings.h"
 
+#include <cmath>
 #include <limits>
 #include <type_traits>
 
@@ -63,9 +64,13 @@ bool readAsFloat(const Json::Value& value, float& out) {
     case Json::uintValue:
       out = static_cast<float>(value.asLargestUInt());
       return true;
-    case Json::realValue:
-      out = static_cast<float>(value.asDouble());
+    case Json::realValue: {
+      // A double beyond the float range has no float value (the cast would be undefined).
+      const double real = value.asDouble();
+      if (std::isfinite(real) && std::fabs(real) > std::numeric_limits<float>::max()) return false;
+      out = static_cast<float>(real);
       return true;
+    }
     default:
       return false;
   }
