@@ -1,7 +1,10 @@
 #include "FakeImcServer.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 
 namespace imctest {
@@ -72,6 +75,22 @@ bool FakeImcServer::waitForMessages(size_t count, double timeout_seconds, size_t
 bool FakeImcServer::send(const std::vector<uint8_t>& bytes) {
   return connection &&
          connection->write(bytes.data(), bytes.size()) == static_cast<long>(bytes.size());
+}
+
+bool FakeImcServer::sendVolume(size_t total, double timeout_seconds) {
+  if (!connection) return false;
+  const std::vector<uint8_t> filler(65536, 0xAB);
+  const int fd = connection->getNativeHandle();
+  size_t sent = 0;
+  while (sent < total) {
+    pollfd writable{fd, POLLOUT, 0};
+    if (::poll(&writable, 1, static_cast<int>(timeout_seconds * 1000)) != 1) return false;
+    const ssize_t count = ::send(fd, filler.data(), std::min(filler.size(), total - sent),
+                                 MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (count > 0) sent += static_cast<size_t>(count);
+  }
+  return true;
 }
 
 void FakeImcServer::closeConnection(bool reset) {

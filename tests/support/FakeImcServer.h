@@ -54,6 +54,10 @@ class FakeImcServer {
   uint64_t droppedBytes() const { return parser.getSkippedBytes(); }
 
   bool send(const std::vector<uint8_t>& bytes);
+  // Sends `total` filler bytes as fast as the peer takes them; false when it stops taking them
+  // for the time-out. Pick a total beyond what the connection's buffers can hold, and only a
+  // peer that reads gets it all.
+  bool sendVolume(size_t total, double timeout_seconds);
   bool send(const IMC::Message& message) { return send(packetBytes(message)); }
   // Closes the connection; with `reset` the peer gets a reset instead of an orderly close.
   void closeConnection(bool reset = false);

@@ -4,20 +4,12 @@
 #include <functional>
 
 #include "DeckConsoleFixture.h"
-#include "JsonText.h"
+#include "PlanJson.h"
 
 namespace {
 
-Json::Value parsed(const std::string& text) {
-  Json::Value value;
-  EXPECT_TRUE(jsontext::parseJson(text, value)) << text;
-  return value;
-}
-
-// A single-precision number as the record carries it.
-Json::Value widened(double decimal) {
-  return Json::Value(static_cast<double>(static_cast<float>(decimal)));
-}
+using plantest::parsed;
+using plantest::widened;
 
 struct Point {
   const char* name;
