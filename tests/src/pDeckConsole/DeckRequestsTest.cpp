@@ -209,6 +209,7 @@ const std::vector<WordCase>& wordCases() {
 TEST_F(DeckConsoleTest, EveryCommandWordSendsItsRequestInMailOrder) {
   start();
   ASSERT_EQ(app->ownAddress(), "127.0.0.1");
+  EXPECT_EQ(harness->Registrations(), (std::vector<std::string>{"Command", "Key", "Value"}));
   MOOSMSG_LIST batch;
   for (const WordCase& c : wordCases()) {
     batch.push_back(str("Command", c.word));
