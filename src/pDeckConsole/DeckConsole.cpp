@@ -1,0 +1,202 @@
+#include "DeckConsole.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "ImcSend.h"
+#include "MessageText.h"
+
+namespace {
+
+// True when the poll set's one socket has something to read (or has failed) now.
+bool readyNow(IO::Poll& poll, const IO::Handle& handle) {
+  return poll.size() > 0 && poll.poll(0) > 0 && poll.wasTriggered(handle);
+}
+
+}  // namespace
+
+DeckConsole::DeckConsole(deckconsole::Output streams)
+    : output(streams),
+      udpReceiveBuffer(deckconsole::kReceiveBufferSize),
+      tcpReceiveBuffer(deckconsole::kReceiveBufferSize) {}
+
+DeckConsole::~DeckConsole() = default;
+
+bool DeckConsole::OnStartUp() {
+  initLon = -70.3304f;
+  initLat = 43.8253f;
+  initAlt = 0;
+  std::string probe;
+  if (m_MissionReader.GetConfigurationParam(GetAppName(), "ProbeAddress", probe) && !probe.empty())
+    probeAddress = probe;
+
+  // Telemetry comes from the surface link on this host only.
+  std::string error;
+  if (sock_udp_receive.bind(deckconsole::kTelemetryPort, Network::Address::Loopback, false, &error))
+    m_poll_0.add(sock_udp_receive);
+  else
+    std::fprintf(output.err, "%s\n", error.c_str());
+
+  if (sock_tcp_send.connect(deckconsole::kServerAddress, deckconsole::kServerPort, &error) &&
+      sock_tcp_send.setKeepAlive(true, &error))
+    m_poll_1.add(sock_tcp_send);
+  else
+    std::fprintf(output.err, "%s\n", error.c_str());
+  std::fflush(output.err);
+
+  char address[16];
+  std::memset(address, 0, sizeof address);
+  get_local_ip_using_create_socket(address);
+  ethernetIP = address;
+
+  RegisterVariables();
+  return true;
+}
+
+bool DeckConsole::OnConnectToServer() {
+  RegisterVariables();
+  return true;
+}
+
+void DeckConsole::RegisterVariables() {
+  Register("Command", 0);
+  Register("Key", 0);
+  Register("Value", 0);
+}
+
+bool DeckConsole::OnNewMail(MOOSMSG_LIST& NewMail) {
+  for (const CMOOSMsg& msg : NewMail) {
+    const std::string line = msg.GetKey() + " : " + msg.GetString() + "\n";
+    std::fwrite(line.data(), 1, line.size(), output.out);
+    std::fflush(output.out);
+    if (msg.GetKey() == "Command" && msg.IsString()) handleCommand(msg.GetString());
+  }
+  return true;
+}
+
+void DeckConsole::handleCommand(const std::string& word) {
+  std::unique_ptr<IMC::Message> request = requestFor(word);
+  if (request)
+    tcpSendToServer(request.get(), deckconsole::kServerAddress, deckconsole::kServerPort);
+}
+
+bool DeckConsole::Iterate() {
+  drainTelemetry();
+  drainReplies();
+  return true;
+}
+
+void DeckConsole::drainTelemetry() {
+  for (int reads = 0; reads < deckconsole::kMaxReadsPerStep; ++reads) {
+    if (!readyNow(m_poll_0, sock_udp_receive)) return;
+    std::unique_ptr<IMC::Message> message = imcPollUDP();
+    if (message) processMessage(message.get());
+  }
+}
+
+void DeckConsole::drainReplies() {
+  for (int reads = 0; reads < deckconsole::kMaxReadsPerStep; ++reads) {
+    if (!readyNow(m_poll_1, sock_tcp_send)) return;
+    for (const std::unique_ptr<IMC::Message>& message : imcPollTCP()) processMessage(message.get());
+  }
+}
+
+std::unique_ptr<IMC::Message> DeckConsole::imcPollUDP() {
+  std::string error;
+  const long count = sock_udp_receive.read(udpReceiveBuffer.data(), udpReceiveBuffer.size(),
+                                           nullptr, nullptr, &error);
+  if (count < 0) {
+    std::fprintf(output.err, "%s\n", error.c_str());
+    std::fflush(output.err);
+    return nullptr;
+  }
+  return decodeDatagram(udpReceiveBuffer.data(), static_cast<size_t>(count));
+}
+
+std::unique_ptr<IMC::Message> DeckConsole::decodeDatagram(const uint8_t* data, size_t length) {
+  IMC::DecodeResult result = IMC::Packet::decode(data, length);
+  if (!result.message) {
+    std::fprintf(output.err, "%s\n", result.text.c_str());
+    std::fflush(output.err);
+  }
+  return std::move(result.message);
+}
+
+std::vector<std::unique_ptr<IMC::Message>> DeckConsole::imcPollTCP() {
+  std::string error;
+  const long count = sock_tcp_send.read(tcpReceiveBuffer.data(), tcpReceiveBuffer.size(), &error);
+  if (count < 0) {
+    std::fprintf(output.err, "%s\n", error.c_str());
+    std::fflush(output.err);
+    m_poll_1.remove(sock_tcp_send);
+    return {};
+  }
+  return takeReplyBytes(tcpReceiveBuffer.data(), static_cast<size_t>(count));
+}
+
+std::vector<std::unique_ptr<IMC::Message>> DeckConsole::takeReplyBytes(const uint8_t* data,
+                                                                       size_t length) {
+  std::vector<std::unique_ptr<IMC::Message>> messages;
+  replyParser.parse(data, length, messages);
+  reportReplyDrops();
+  return messages;
+}
+
+void DeckConsole::reportReplyDrops() {
+  const uint64_t skipped = replyParser.getSkippedBytes() - reportedSkippedBytes;
+  const uint64_t unknown = replyParser.getUnknownCount() - reportedUnknown;
+  const uint64_t invalid = replyParser.getInvalidCount() - reportedInvalid;
+  if (skipped == 0 && unknown == 0 && invalid == 0) return;
+  std::fprintf(output.err,
+               "reply stream: dropped %llu bytes outside packets, %llu packets of unknown "
+               "messages, %llu packets that do not decode\n",
+               static_cast<unsigned long long>(skipped), static_cast<unsigned long long>(unknown),
+               static_cast<unsigned long long>(invalid));
+  std::fflush(output.err);
+  reportedSkippedBytes += skipped;
+  reportedUnknown += unknown;
+  reportedInvalid += invalid;
+}
+
+void DeckConsole::processMessage(const IMC::Message* message) {
+  if (message == nullptr) return;
+  const std::string text = deckconsole::messageText(*message);
+  std::fwrite(text.data(), 1, text.size(), output.out);
+  std::fflush(output.out);
+}
+
+bool DeckConsole::tcpSendToServer(const IMC::Message* message, const std::string& address,
+                                  int port) {
+  return imcsend::tcpSendToServer(sock_tcp_send, *message, address, port, output.out);
+}
+
+int DeckConsole::get_local_ip_using_create_socket(char* buffer) {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  // Connecting a datagram socket sends nothing: the system only picks the route and with it
+  // the local address.
+  const Network::Address target(probeAddress);
+  sockaddr_in remote{};
+  remote.sin_family = AF_INET;
+  remote.sin_port = htons(deckconsole::kProbePort);
+  remote.sin_addr.s_addr = htonl(target.toHostOrder());
+  int connected = -1;
+  if (target.isValid())
+    connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&remote), sizeof remote);
+  if (connected != 0) {
+    std::fprintf(output.out, "connect err \n");
+    std::fflush(output.out);
+  }
+  sockaddr_in local{};
+  socklen_t length = sizeof local;
+  bool written = false;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0)
+    written = ::inet_ntop(AF_INET, &local.sin_addr, buffer, INET_ADDRSTRLEN) != nullptr;
+  ::close(fd);
+  if (written) return 0;
+  return connected != 0 ? connected : -1;
+}

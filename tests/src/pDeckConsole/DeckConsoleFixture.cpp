@@ -1,0 +1,80 @@
+#include "DeckConsoleFixture.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <sstream>
+
+#include "LoopbackOrder.h"
+#include "ProcessSupport.h"
+
+namespace {
+
+std::string g_isolationError;
+const bool g_isolated = testsupport::EnterOwnNetworkNamespace(&g_isolationError);
+
+}  // namespace
+
+void DeckConsoleTest::SetUp() {
+  if (!g_isolated) GTEST_SKIP() << "no network namespace: " << g_isolationError;
+}
+
+void DeckConsoleTest::TearDown() {
+  harness.reset();
+  app.reset();
+  if (telemetrySender >= 0) ::close(telemetrySender);
+}
+
+void DeckConsoleTest::start(bool withServer, const std::string& block) {
+  if (withServer) {
+    ASSERT_TRUE(server.listen(deckconsole::kServerPort));
+  }
+  app = std::make_unique<DeckConsole>(deckconsole::Output{out.stream(), err.stream()});
+  harness = std::make_unique<MOOS::AppHarness>(
+      *app, "pDeckConsole", "ProcessConfig = pDeckConsole\n{\n  " + block + "\n}\n");
+  ASSERT_TRUE(harness->StartUp());
+  if (withServer) {
+    ASSERT_TRUE(server.accept(kPatience));
+  }
+}
+
+bool DeckConsoleTest::sendTelemetry(const std::vector<std::vector<uint8_t>>& datagrams) {
+  return sendBoth(datagrams, {});
+}
+
+bool DeckConsoleTest::sendReply(const std::vector<uint8_t>& bytes) {
+  return sendBoth({}, bytes);
+}
+
+bool DeckConsoleTest::sendBoth(const std::vector<std::vector<uint8_t>>& datagrams,
+                               const std::vector<uint8_t>& bytes) {
+  if (telemetrySender < 0) telemetrySender = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  return testsupport::DeliverInOrder(
+      [&] {
+        for (const std::vector<uint8_t>& datagram : datagrams)
+          if (!sendToTelemetryPort(telemetrySender, datagram)) return false;
+        return bytes.empty() || server.send(bytes);
+      },
+      kPatience);
+}
+
+bool sendToTelemetryPort(int socket, const std::vector<uint8_t>& datagram) {
+  sockaddr_in console{};
+  console.sin_family = AF_INET;
+  console.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  console.sin_port = htons(deckconsole::kTelemetryPort);
+  return ::sendto(socket, datagram.data(), datagram.size(), 0,
+                  reinterpret_cast<const sockaddr*>(&console),
+                  sizeof console) == static_cast<ssize_t>(datagram.size());
+}
+
+std::vector<std::string> linesStartingWith(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  std::string line;
+  while (std::getline(stream, line))
+    if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+  return lines;
+}
