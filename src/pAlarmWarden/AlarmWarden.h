@@ -30,6 +30,8 @@ class AlarmWarden : public AppCastingMOOSApp {
   static constexpr std::size_t kMaxWatchedNames = 1024;
   static constexpr std::size_t kMaxExcusedNames = 1024;
   static constexpr std::size_t kMaxLoadNames = 1024;
+  // The mission fault list grows by one identifier per change of code; it keeps this many.
+  static constexpr std::size_t kMaxMissionFaultIds = 1024;
   static constexpr double kFaultCycleInterval = 0.4;
 
   // `cpu_temperature_path`: the file the temperature is read from at every step.

@@ -134,9 +134,17 @@ void AlarmWarden::MoosAppOverloadMonitor() {
 void AlarmWarden::MissionFaultMonitor() {
   const int32_t code = m_Mission_fault_fb;
   m_mission_first_seen.note(code != 0);
-  if (code != 0 && code != misson_fault_lastTime)
-    appendFault(uAWD_errorMsg2_fb, 2, "uMission_status_fault", m_mission_first_seen.FirstRecvTime,
-                "SortieWatch", alarmwarden::missionFaultId(code));
+  const char* const fault = "uMission_status_fault";
+  if (code != 0 && code != misson_fault_lastTime) {
+    // A poster that keeps changing the code must not grow the record without end.
+    const Json::Value& ids =
+        jsontext::memberOf(jsontext::memberOf(uAWD_errorMsg2_fb["FaultMsgs"], fault), "FaultID");
+    if (ids.size() < kMaxMissionFaultIds)
+      appendFault(uAWD_errorMsg2_fb, 2, fault, m_mission_first_seen.FirstRecvTime, "SortieWatch",
+                  alarmwarden::missionFaultId(code));
+    else
+      reportRunWarning("Mission fault list full: only the first 1024 changes of code are kept");
+  }
   misson_fault_lastTime = code;
 }
 

@@ -140,6 +140,15 @@ TEST_F(FaultRecords, MissionCodeTable) {
   mail({num("uMission_fault_fb", 1), num("uMission_fault_fb", 3)});
   cycle();
   EXPECT_EQ(faultIds(kRecord2, "uMission_status_fault"), Ids({803}));
+  // A code that keeps changing fills the list to its bound, with one warning.
+  start();
+  for (std::size_t i = 0; i < AlarmWarden::kMaxMissionFaultIds + 10; ++i) {
+    mail({num("uMission_fault_fb", i % 2 == 0 ? 1 : 2)});
+    cycle();
+  }
+  EXPECT_EQ(faultIds(kRecord2, "uMission_status_fault").size(), AlarmWarden::kMaxMissionFaultIds);
+  ASSERT_EQ(app->getRunWarnings().size(), 1u);
+  EXPECT_EQ(app->getRunWarnings()[0].count, 10u);
 }
 
 TEST_F(FaultRecords, MotionCodeTable) {
