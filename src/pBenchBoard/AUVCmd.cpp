@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace benchboard {
+
 AUVCmd decodeAUVCmd(const CommandFrameBytes& frame) {
   AUVExecuteCommand wire;
   boardframes::readCommandFrame(frame.data(), wire);
@@ -64,3 +66,5 @@ std::string formatCommandFrame(const CommandFrameBytes& frame) {
   }
   return text;
 }
+
+}  // namespace benchboard

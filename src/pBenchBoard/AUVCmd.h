@@ -7,7 +7,9 @@
 
 #include "BoardFrames.h"
 
+namespace benchboard {
 using CommandFrameBytes = std::array<uint8_t, kCommandFrameSize>;
+}  // namespace benchboard
 
 // The fields of the command frame in wire order, `mode` in the place of the drive mode.
 struct AUVCmd {
@@ -29,8 +31,12 @@ struct AUVCmd {
   uint16_t footer = kCommandFooter;
 };
 
+namespace benchboard {
+
 AUVCmd decodeAUVCmd(const CommandFrameBytes& frame);
 
 // The frame's fields one per line ("header: 162, 235" ... "footer: 42, 238"), each byte as an
 // unsigned decimal; two-byte fields show both bytes in wire order, the count its low byte.
 std::string formatCommandFrame(const CommandFrameBytes& frame);
+
+}  // namespace benchboard

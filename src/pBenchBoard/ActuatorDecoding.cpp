@@ -2,6 +2,8 @@
 
 #include "BoardFrames.h"
 
+namespace benchboard {
+
 namespace {
 constexpr int kRpmAtFullThrust = 1525;
 constexpr int kPercent = 100;
@@ -20,3 +22,5 @@ void setActuatorSlots(const AUVCmd& command, CommandSlots& slots) {
   slots[kSlotElevator] = helmAngleDegrees(command.helm_right_angle);
   slots[kSlotThrust] = thrustRpm(command.thrust);
 }
+
+}  // namespace benchboard

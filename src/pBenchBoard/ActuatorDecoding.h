@@ -7,6 +7,8 @@
 #include "AUVCmd.h"
 #include "SimDatagrams.h"
 
+namespace benchboard {
+
 // Helm angle in degrees, -127..127.
 int helmAngleDegrees(uint8_t helm_byte);
 // Thruster speed in rpm: the thrust percentage times 1525, divided by 100 toward zero
@@ -15,3 +17,5 @@ int thrustRpm(uint8_t thrust_byte);
 
 // Sets the rudder (upper helm), elevator (right helm) and thrust slots from the command.
 void setActuatorSlots(const AUVCmd& command, CommandSlots& slots);
+
+}  // namespace benchboard

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace benchboard {
+
 namespace {
 constexpr uint8_t kStart0 = 0xA2, kStart1 = 0xEB;  // 0xEBA2 little-endian
 constexpr uint8_t kEnd0 = 0x2A, kEnd1 = 0xEE;      // 0xEE2A little-endian
@@ -53,3 +55,5 @@ void CommandFrameReassembler::scan(Result& result) {
   }
   m_held.erase(m_held.begin(), m_held.begin() + static_cast<long>(at));
 }
+
+}  // namespace benchboard

@@ -10,6 +10,8 @@
 
 #include "AUVCmd.h"
 
+namespace benchboard {
+
 class CommandFrameReassembler {
  public:
   static constexpr size_t kMaxHeldBytes = kCommandFrameSize - 1;
@@ -34,3 +36,5 @@ class CommandFrameReassembler {
 
   std::vector<uint8_t> m_held;  // a possible partial frame from earlier reads, then a slice
 };
+
+}  // namespace benchboard

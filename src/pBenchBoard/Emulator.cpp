@@ -53,7 +53,7 @@ bool Emulator::OnStartUp() {
 
   STRING_LIST lines;
   m_MissionReader.GetConfiguration(GetAppName(), lines);
-  const EmulatorSettingsRead read = readEmulatorSettings(lines, std::cout);
+  const benchboard::EmulatorSettingsRead read = benchboard::readEmulatorSettings(lines, std::cout);
   std::cout.flush();
   for (const std::string& warning : read.config_warnings) reportConfigWarning(warning);
   for (const std::string& line : read.unhandled_lines) reportUnhandledConfigWarning(line);
@@ -61,10 +61,10 @@ bool Emulator::OnStartUp() {
   matalb_port = read.settings.matalb_port;
   local_port = read.settings.local_port;
 
-  const std::string address = resolveIPv4(matlab_host);
+  const std::string address = benchboard::resolveIPv4(matlab_host);
   {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_peer = SimulationPeer(matlab_host);
+    m_peer = benchboard::SimulationPeer(matlab_host);
     m_peer.setResolved(address, steadySeconds());
   }
   if (address.empty()) reportRunWarning(unresolvedWarning(matlab_host));
@@ -93,11 +93,11 @@ bool Emulator::OnNewMail(MOOSMSG_LIST& mail) {
     if (!msg.IsDouble()) continue;  // a text carries no set-point
     const std::string& key = msg.GetKey();
     if (key == "DESIRED_DEPTH")
-      sendBuf[kSlotDepth] = msg.GetDouble();
+      sendBuf[benchboard::kSlotDepth] = msg.GetDouble();
     else if (key == "DESIRED_HEADING")
-      sendBuf[kSlotHeading] = msg.GetDouble();
+      sendBuf[benchboard::kSlotHeading] = msg.GetDouble();
     else if (key == "DESIRED_SPEED")
-      sendBuf[kSlotSpeed] = msg.GetDouble();
+      sendBuf[benchboard::kSlotSpeed] = msg.GetDouble();
   }
   return true;
 }
@@ -105,7 +105,7 @@ bool Emulator::OnNewMail(MOOSMSG_LIST& mail) {
 bool Emulator::Iterate() {
   AppCastingMOOSApp::Iterate();
   if (_870ServerThread.IsThreadRunning()) {
-    setActuatorSlots(p_870server_1.lastCommand(), sendBuf);
+    benchboard::setActuatorSlots(p_870server_1.lastCommand(), sendBuf);
     uuv state;
     {
       std::lock_guard<std::mutex> guard(m_lock);
@@ -123,6 +123,7 @@ bool Emulator::Iterate() {
 }
 
 bool Emulator::buildReport() {
+  using namespace benchboard;  // the slot and value indices
   StateValues received;
   std::string connect_text;
   {
@@ -177,7 +178,7 @@ bool Emulator::_ListenCB(void* emulator) {
 
 bool Emulator::receiveUdpDate() {
   // One byte more than a state datagram, so that a longer one shows as longer.
-  uint8_t datagram[kStateDatagramSize + 1];
+  uint8_t datagram[benchboard::kStateDatagramSize + 1];
   while (!receiveThread.IsQuitRequested()) {
     resolveSimulationIfDue();
     int received = 0;
@@ -203,12 +204,12 @@ void Emulator::takeStateDatagram(const uint8_t* bytes, int length, const std::st
     reportRunWarning(kForeignSenderWarning);
     return;
   }
-  StateValues values;
-  if (!decodeStateDatagram(bytes, static_cast<size_t>(length), values)) {
+  benchboard::StateValues values;
+  if (!benchboard::decodeStateDatagram(bytes, static_cast<size_t>(length), values)) {
     reportRunWarning(kWrongSizeWarning);
     return;
   }
-  const uuv state = scaleState(values);
+  const uuv state = benchboard::scaleState(values);
   std::lock_guard<std::mutex> guard(m_lock);
   receiveBuf = values;
   remus100 = state;
@@ -221,7 +222,7 @@ void Emulator::resolveSimulationIfDue() {
     if (!m_peer.resolveDue(now)) return;
   }
   // Resolving may wait on the name service, so it runs without the lock.
-  const std::string address = resolveIPv4(matlab_host);
+  const std::string address = benchboard::resolveIPv4(matlab_host);
   {
     std::lock_guard<std::mutex> guard(m_lock);
     m_peer.setResolved(address, now);
@@ -237,7 +238,7 @@ void Emulator::sendCommandDatagram() {
     address = m_peer.address();
   }
   if (address.empty()) return;
-  const auto bytes = encodeCommandDatagram(sendBuf);
+  const auto bytes = benchboard::encodeCommandDatagram(sendBuf);
   try {
     udp->iSendMessageTo(bytes.data(), static_cast<int>(bytes.size()), matalb_port, address);
   } catch (const XPCException&) {
@@ -246,7 +247,7 @@ void Emulator::sendCommandDatagram() {
 }
 
 void Emulator::set870Info(const uuv& state) {
-  p_870server_1.embeddedInfoSrc = makeTelemetry(state, getIteration());
+  p_870server_1.embeddedInfoSrc = benchboard::makeTelemetry(state, getIteration());
 }
 
 bool Emulator::_Connect(void* emulator) {

@@ -41,7 +41,7 @@ class Emulator : public AppCastingMOOSApp {
   uint32_t commandReadCount() const { return p_870server_1.readCount(); }
   uint32_t skippedTelemetryFrames() const { return p_870server_1.skippedFrames(); }
   AUVCmd lastCommand() const { return p_870server_1.lastCommand(); }
-  CommandSlots sentSlots() const { return sendBuf; }
+  benchboard::CommandSlots sentSlots() const { return sendBuf; }
   bool simulationSocketOpen() const { return udp != nullptr; }
 
  private:
@@ -68,16 +68,16 @@ class Emulator : public AppCastingMOOSApp {
 
   std::unique_ptr<XPCUdpSocket> udp;  // absent when it could not be opened
 
-  CommandSlots sendBuf{};  // the outgoing command datagram (application thread)
+  benchboard::CommandSlots sendBuf{};  // the outgoing command datagram (application thread)
 
   // The board side; it guards its own shared state (client, last command, counters).
   _870server p_870server_1;
 
-  mutable std::mutex m_lock;  // guards the four members below, shared with the workers
-  StateValues receiveBuf{};   // the last state datagram as received
-  uuv remus100;               // the same, scaled for the telemetry frame
-  std::string isConnect;      // connection status shown in the report
-  SimulationPeer m_peer;      // written by start-up and the receive thread
+  mutable std::mutex m_lock;             // guards the four members below, shared with the workers
+  benchboard::StateValues receiveBuf{};  // the last state datagram as received
+  uuv remus100;                          // the same, scaled for the telemetry frame
+  std::string isConnect;                 // connection status shown in the report
+  benchboard::SimulationPeer m_peer;     // written by start-up and the receive thread
 
   // Declared last, so that even without the destructor's stops they end first.
   CMOOSThread receiveThread;

@@ -6,6 +6,8 @@
 
 #include "mbutil/MBUtils.h"
 
+namespace benchboard {
+
 namespace {
 
 constexpr double kLowestPort = 1;
@@ -49,3 +51,5 @@ EmulatorSettingsRead readEmulatorSettings(const STRING_LIST& lines, std::ostream
   }
   return read;
 }
+
+}  // namespace benchboard

@@ -8,6 +8,8 @@
 
 #include "moos/MOOSMsg.h"
 
+namespace benchboard {
+
 struct EmulatorSettings {
   std::string matlab_host = "127.0.0.1";  // MATLAB_HOST: where command datagrams go
   long matalb_port = 8085;                // MATLAB_PORT
@@ -26,3 +28,5 @@ struct EmulatorSettingsRead {
 // START_Z and START_HEADING are accepted and have no effect; the platform's own keys
 // (AppTick, CommsTick, the report keys) are left to the platform.
 EmulatorSettingsRead readEmulatorSettings(const STRING_LIST& lines, std::ostream& names_out);
+
+}  // namespace benchboard

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace benchboard {
+
 namespace {
 
 // Little-endian on the wire whatever the host's byte order.
@@ -71,3 +73,5 @@ uuv scaleState(const StateValues& values) {
   state.alt = values[kStateAlt];
   return state;
 }
+
+}  // namespace benchboard

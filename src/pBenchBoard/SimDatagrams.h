@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace benchboard {
+
 constexpr size_t kStateValueCount = 15;
 constexpr size_t kStateDatagramSize = kStateValueCount * sizeof(double);  // 120
 constexpr size_t kCommandSlotCount = 6;
@@ -47,6 +49,8 @@ enum CommandSlot : size_t {
   kSlotSpeed,
 };
 
+}  // namespace benchboard
+
 // The simulated vehicle, scaled for the telemetry frame: the first twelve are 100 times the
 // simulation's values (z in cm, yaw in 0.01 degree, u in cm/s); lon, lat, alt as received.
 // thrust, rudder and elevator are never written and stay 0.
@@ -59,6 +63,8 @@ struct uuv {
   double lon = 0, lat = 0, alt = 0;
 };
 
+namespace benchboard {
+
 // The 15 values of a state datagram; false (out untouched) unless exactly 120 bytes are given.
 bool decodeStateDatagram(const uint8_t* bytes, size_t length, StateValues& out);
 // The state datagram of the values (the simulation's side; used by tests and tools).
@@ -70,3 +76,5 @@ bool decodeCommandDatagram(const uint8_t* bytes, size_t length, CommandSlots& ou
 
 // The vehicle record a state datagram describes.
 uuv scaleState(const StateValues& values);
+
+}  // namespace benchboard

@@ -5,6 +5,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+namespace benchboard {
+
 std::string resolveIPv4(const std::string& host) {
   if (host.empty()) return "";
   addrinfo hints{};
@@ -29,3 +31,5 @@ void SimulationPeer::setResolved(const std::string& address, double now) {
   m_attempted = true;
   m_last_attempt = now;
 }
+
+}  // namespace benchboard

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace benchboard {
+
 // The dotted IPv4 address of a host name or address; "" when it does not resolve.
 std::string resolveIPv4(const std::string& host);
 
@@ -32,3 +34,5 @@ class SimulationPeer {
   bool m_attempted = false;
   double m_last_attempt = 0;
 };
+
+}  // namespace benchboard

@@ -1,5 +1,7 @@
 #include "TelemetryFill.h"
 
+namespace benchboard {
+
 namespace {
 // Fixed values of the emulated board.
 constexpr uint8_t kReportedSize = 51;
@@ -55,3 +57,5 @@ AUVEmbedded makeTelemetry(const uuv& state, unsigned step_count) {
   frame.footer = kTelemetryFooter;
   return frame;
 }
+
+}  // namespace benchboard

@@ -11,6 +11,8 @@
 #include "BoardFrames.h"
 #include "SimDatagrams.h"
 
+namespace benchboard {
+
 // Converts to a whole number toward zero and keeps the low bits that fit Field (two's
 // complement for signed fields). The conversion goes through a 64-bit integer, saturated at its
 // bounds, so no input has undefined behaviour; a value that is not finite gives 0.
@@ -36,3 +38,5 @@ Field wholeLowBits(double value) {
 // The telemetry frame's fields for the vehicle state at step `step_count` (its low 16 bits
 // become the frame counter).
 AUVEmbedded makeTelemetry(const uuv& state, unsigned step_count);
+
+}  // namespace benchboard

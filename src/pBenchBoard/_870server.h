@@ -18,6 +18,7 @@
 #include "AUVCmd.h"
 #include "BoardFrames.h"
 #include "CommandFrameReassembler.h"
+#include "SocketIo.h"
 
 class _870server {
  public:
@@ -40,7 +41,8 @@ class _870server {
   int listeningPort() const { return m_listening_port; }
 
   // Waits for the next client. A signal, or a connection that went away before it was taken,
-  // is retried. kFailed carries "accept: <text>" in `failure`.
+  // is retried. kFailed carries "accept: <text>" (or "poll: <text>" when the wait itself
+  // failed) in `failure`.
   AcceptOutcome acceptClient(const QuitRequested& quit, std::string& failure);
 
   // Reads the client until the end of the stream, a read error or a quit request, then closes
@@ -48,10 +50,9 @@ class _870server {
   // command and is printed; frames with a bad CRC are dropped and passed to `bad_frames`.
   void listenInfo(const QuitRequested& quit, const BadFramesHandler& bad_frames);
 
-  // Packs embeddedInfoSrc into the 59-byte frame and writes it without blocking or raising a
-  // signal. A frame that cannot be written now is skipped (false; also with no client). Should
-  // the socket take only part of a frame, its rest goes first next time, so the stream stays
-  // aligned.
+  // Packs embeddedInfoSrc into the 59-byte frame and writes it whole, without blocking (see
+  // socketio::FrameWriter). A frame that cannot be written now is skipped (false; also with no
+  // client).
   bool postInfo();
 
   // Closes the client (a client that cannot be served).
@@ -73,9 +74,9 @@ class _870server {
   AUVCmd _870cmd;
   uint32_t _870_recive = 0;
   uint32_t m_skipped_frames = 0;
-  std::vector<uint8_t> m_unsent;  // tail of a frame the socket took in part
+  socketio::FrameWriter m_writer;  // whole telemetry frames to the client
 
-  uint8_t embeddedBuffer[kTelemetryFrameSize] = {};  // application thread
-  uint8_t recvbuf[65535] = {};                       // reader thread
-  CommandFrameReassembler m_reassembler;             // reader thread (reset on accept)
+  uint8_t embeddedBuffer[kTelemetryFrameSize] = {};   // application thread
+  uint8_t recvbuf[65535] = {};                        // reader thread
+  benchboard::CommandFrameReassembler m_reassembler;  // reader thread (reset on accept)
 };

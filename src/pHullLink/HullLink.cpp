@@ -10,8 +10,6 @@
 #include "JsonText.h"
 #include "OriginFile.h"
 
-using hulllink::ReadResult;
-
 namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kConnectWaitMs = 200;  // bounded wait for the loopback handshake
@@ -49,25 +47,46 @@ bool HullLink::OnConnectToServer() {
   return true;
 }
 
+template <float EstimatedState::*Field>
+bool HullLink::takeNavigation(const CMOOSMsg& msg) {
+  setNavigation(Field, msg.GetDouble());
+  return true;
+}
+
+template <uint8_t AUVEmbedded::*Field>
+bool HullLink::takeFaultByte(const CMOOSMsg& msg) {
+  uint32_t bits = 0;
+  if (!hulllink::lowBits32(msg.GetDouble(), bits)) return true;  // not finite: the byte stays
+  std::lock_guard<std::mutex> guard(sharedStateLock);
+  embeddedInfo.*Field = static_cast<uint8_t>(bits & 0xFF);
+  return true;
+}
+
+const mailtable::Table<HullLink>& HullLink::inputs() {
+  static const mailtable::Table<HullLink> table{
+      {"NAV_X", &HullLink::takeNavigation<&EstimatedState::offsetEast>},
+      {"NAV_Y", &HullLink::takeNavigation<&EstimatedState::offsetNorth>},
+      {"NAV_Z", &HullLink::takeDown},
+      {"NAV_LAT", &HullLink::takeNavigation<&EstimatedState::currentLat>},
+      {"NAV_LONG", &HullLink::takeNavigation<&EstimatedState::currentLon>},
+      {"NAV_SPEED", &HullLink::takeSpeed},
+      {"NAV_DEPTH", &HullLink::takeNavigation<&EstimatedState::depth>},
+      {"NAV_YAW", &HullLink::takeYaw},
+      {"NAV_PITCH", &HullLink::takeNavigation<&EstimatedState::pitch>},
+      {"Fault_LeakSensor", &HullLink::takeLeakMask},
+      {"Fault_Battery", &HullLink::takeFaultByte<&AUVEmbedded::fault_battery>},
+      {"Fault_EmergencyBattery", &HullLink::takeFaultByte<&AUVEmbedded::fault_emergencyBattery>},
+      {"Fault_Thrust", &HullLink::takeFaultByte<&AUVEmbedded::fault_thrust>},
+      {"uManual_drive_cmd", &HullLink::handleManualDrive},
+      {"uMotion_control_cmd", &HullLink::handleMotionControl},
+      {"uManual_enable_cmd", &HullLink::handleManualEnable},
+      {"uMission_origin_cmd", &HullLink::handleMissionOrigin},
+  };
+  return table;
+}
+
 void HullLink::RegisterVariables() {
-  static const char* const kInputs[] = {"NAV_X",
-                                        "NAV_Y",
-                                        "NAV_Z",
-                                        "NAV_LAT",
-                                        "NAV_LONG",
-                                        "NAV_SPEED",
-                                        "NAV_DEPTH",
-                                        "NAV_YAW",
-                                        "NAV_PITCH",
-                                        "Fault_LeakSensor",
-                                        "Fault_Battery",
-                                        "Fault_EmergencyBattery",
-                                        "Fault_Thrust",
-                                        "uManual_drive_cmd",
-                                        "uMotion_control_cmd",
-                                        "uManual_enable_cmd",
-                                        "uMission_origin_cmd"};
-  for (const char* name : kInputs) Register(name, 0);
+  inputs().subscribe(*this);
 }
 
 void HullLink::loadOrigin() {
@@ -93,83 +112,51 @@ bool HullLink::OnNewMail(MOOSMSG_LIST& NewMail) {
   // A message that fails ends only its own handling; the rest of the batch is still handled.
   bool allHandled = true;
   for (const CMOOSMsg& msg : NewMail) {
-    if (!handleMessage(msg)) allHandled = false;
+    if (!inputs().dispatch(*this, msg)) allHandled = false;
   }
   return allHandled;
 }
 
-bool HullLink::handleMessage(const CMOOSMsg& msg) {
-  const std::string& key = msg.GetKey();
-  const double value = msg.GetDouble();
-  if (key == "NAV_YAW") {
-    handleYaw(value);
-  } else if (key == "NAV_SPEED") {
-    handleSpeed(value);
-  } else if (key == "uManual_enable_cmd") {
-    return handleManualEnable(value);
-  } else if (key == "uManual_drive_cmd") {
-    return handleManualDrive(msg.GetString());
-  } else if (key == "uMotion_control_cmd") {
-    return handleMotionControl(msg.GetString());
-  } else if (key == "uMission_origin_cmd") {
-    return handleMissionOrigin(msg.GetString());
-  } else if (key == "Fault_LeakSensor" || key == "Fault_Battery" ||
-             key == "Fault_EmergencyBattery" || key == "Fault_Thrust") {
-    handleFault(key, value);
-  } else {
-    const float number = hulllink::toFloat(value);
-    std::lock_guard<std::mutex> guard(sharedStateLock);
-    if (key == "NAV_X") {
-      estimatedState.offsetEast = number;
-    } else if (key == "NAV_Y") {
-      estimatedState.offsetNorth = number;
-    } else if (key == "NAV_Z") {
-      estimatedState.offsetDown = -number;
-    } else if (key == "NAV_LAT") {
-      estimatedState.currentLat = number;
-    } else if (key == "NAV_LONG") {
-      estimatedState.currentLon = number;
-    } else if (key == "NAV_DEPTH") {
-      estimatedState.depth = number;
-    } else if (key == "NAV_PITCH") {
-      estimatedState.pitch = number;
-    }
-  }
+void HullLink::setNavigation(float EstimatedState::*field, double value) {
+  const float number = hulllink::toFloat(value);
+  std::lock_guard<std::mutex> guard(sharedStateLock);
+  estimatedState.*field = number;
+}
+
+bool HullLink::takeDown(const CMOOSMsg& msg) {
+  setNavigation(&EstimatedState::offsetDown, -msg.GetDouble());
   return true;
 }
 
-void HullLink::handleYaw(double yawRadians) {
-  if (!(std::fabs(yawRadians) <= kPi)) return;  // also drops NaN
+bool HullLink::takeYaw(const CMOOSMsg& msg) {
+  const double yawRadians = msg.GetDouble();
+  if (!(std::fabs(yawRadians) <= kPi)) return true;  // outside, or NaN: the heading stays
   const float heading = hulllink::headingFromYaw(yawRadians);
   std::lock_guard<std::mutex> guard(sharedStateLock);
   estimatedState.yaw = heading;
+  return true;
 }
 
-void HullLink::handleSpeed(double speed) {
+bool HullLink::takeSpeed(const CMOOSMsg& msg) {
+  const double speed = msg.GetDouble();
   std::lock_guard<std::mutex> guard(sharedStateLock);
   const double psi = estimatedState.yaw * kPi / 180.0;
   estimatedState.linearVelocityNorth = hulllink::toFloat(speed * std::cos(psi));
   estimatedState.linearVelocityEast = hulllink::toFloat(-speed * std::sin(psi));
   estimatedState.linearVelocityDown = 0;
+  return true;
 }
 
-void HullLink::handleFault(const std::string& key, double value) {
+bool HullLink::takeLeakMask(const CMOOSMsg& msg) {
   uint32_t bits = 0;
-  if (!hulllink::lowBits32(value, bits)) return;
-  const auto lowByte = static_cast<uint8_t>(bits & 0xFF);
+  if (!hulllink::lowBits32(msg.GetDouble(), bits)) return true;  // not finite: the mask stays
   std::lock_guard<std::mutex> guard(sharedStateLock);
-  if (key == "Fault_LeakSensor") {
-    embeddedInfo.fault_leakSensor = bits;
-  } else if (key == "Fault_Battery") {
-    embeddedInfo.fault_battery = lowByte;
-  } else if (key == "Fault_EmergencyBattery") {
-    embeddedInfo.fault_emergencyBattery = lowByte;
-  } else {
-    embeddedInfo.fault_thrust = lowByte;
-  }
+  embeddedInfo.fault_leakSensor = bits;
+  return true;
 }
 
-bool HullLink::handleManualEnable(double value) {
+bool HullLink::handleManualEnable(const CMOOSMsg& msg) {
+  const double value = msg.GetDouble();
   const bool manual = value == 1.0;
   if (manual != executeCommand.manual_mode) {
     // The board must not keep driving on the other mode's last command.
@@ -184,8 +171,9 @@ bool HullLink::handleManualEnable(double value) {
   return true;
 }
 
-bool HullLink::handleManualDrive(const std::string& text) {
+bool HullLink::handleManualDrive(const CMOOSMsg& msg) {
   if (!executeCommand.manual_mode) return true;  // ignored outside manual mode
+  const std::string text = msg.GetString();
   Json::Value command;
   int thrust = 0;
   double heading = 0;
@@ -205,8 +193,9 @@ bool HullLink::handleManualDrive(const std::string& text) {
   return true;
 }
 
-bool HullLink::handleMotionControl(const std::string& text) {
+bool HullLink::handleMotionControl(const CMOOSMsg& msg) {
   if (executeCommand.manual_mode) return false;  // manual driving has the actuators
+  const std::string text = msg.GetString();
   Json::Value command;
   int thrust = 0;
   int rudder = 0;
@@ -225,7 +214,8 @@ bool HullLink::handleMotionControl(const std::string& text) {
   return true;
 }
 
-bool HullLink::handleMissionOrigin(const std::string& text) {
+bool HullLink::handleMissionOrigin(const CMOOSMsg& msg) {
+  const std::string text = msg.GetString();
   Json::Value command;
   double lon = 0;
   double lat = 0;
@@ -259,14 +249,17 @@ bool HullLink::Iterate() {
 
 bool HullLink::ensureConnected() {
   if (tcpSockFD == -1) {
-    tcpSockFD = hulllink::openBoardSocket();
+    tcpSockFD = socketio::openStream();
     if (tcpSockFD == -1) return false;
   }
   if (tcpConnectRet == -1) {
-    tcpConnectRet = hulllink::connectBoardSocket(tcpSockFD, boardEndpoint, kConnectWaitMs);
+    tcpConnectRet =
+        socketio::connectWithin(tcpSockFD, boardEndpoint.ipv4, boardEndpoint.port, kConnectWaitMs)
+            ? 0
+            : -1;
     if (tcpConnectRet == -1) {
       // A failed connect leaves the socket unusable: start the next attempt with a fresh one.
-      hulllink::closeBoardSocket(tcpSockFD);
+      socketio::closeSocket(tcpSockFD);
       tcpSockFD = -1;
       return false;
     }
@@ -277,7 +270,7 @@ bool HullLink::ensureConnected() {
     try {
       readerThread = std::thread(&HullLink::tcpProcessThread, this);
     } catch (const std::system_error&) {
-      hulllink::closeBoardSocket(tcpSockFD);
+      socketio::closeSocket(tcpSockFD);
       tcpSockFD = -1;
       tcpConnectRet = -1;
       return false;
@@ -288,7 +281,7 @@ bool HullLink::ensureConnected() {
 
 void HullLink::dropLostConnection() {
   if (readerThread.joinable()) readerThread.join();
-  hulllink::closeBoardSocket(tcpSockFD);
+  socketio::closeSocket(tcpSockFD);
   tcpSockFD = -1;
   tcpConnectRet = -1;
   frameWriter.reset();
@@ -299,10 +292,10 @@ void HullLink::dropLostConnection() {
 void HullLink::stopReader() {
   readerStopping = true;
   if (readerThread.joinable()) {
-    hulllink::shutdownBoardSocket(tcpSockFD);
+    socketio::shutdownSocket(tcpSockFD);
     readerThread.join();
   }
-  hulllink::closeBoardSocket(tcpSockFD);
+  socketio::closeSocket(tcpSockFD);
   tcpSockFD = -1;
   tcpConnectRet = -1;
 }
@@ -311,10 +304,10 @@ void HullLink::sendCommandImage() {
   if (serializeMessage(tcpSendBuffer.data()) != 0) return;
   if (tcpSockFD == -1 || tcpConnectRet != 0 || connectionLost) return;
   const auto result = frameWriter.write(tcpSockFD, tcpSendBuffer.data(), executeCommand.size);
-  if (result == hulllink::FrameWriter::Result::Failed) {
+  if (result == socketio::FrameWriter::Result::Failed) {
     // The reader wakes on the shut connection and ends; the next step reconnects.
     connectionLost = true;
-    hulllink::shutdownBoardSocket(tcpSockFD);
+    socketio::shutdownSocket(tcpSockFD);
   }
 }
 
@@ -323,10 +316,10 @@ void HullLink::tcpProcessThread() {
   try {
     while (!readerStopping) {
       size_t count = 0;
-      const ReadResult result = hulllink::readBoardSocket(
+      const socketio::Read result = socketio::readWithin(
           fd, tcpReceiveBuffer.data(), tcpReceiveBuffer.size(), kReadWaitMs, &count);
-      if (result == ReadResult::Closed) break;
-      if (result == ReadResult::Idle) continue;
+      if (result == socketio::Read::Closed) break;
+      if (result == socketio::Read::Idle) continue;
       // The bytes are not decoded: each read only triggers a record of the current state.
       Json::Value record;
       Notify(kDeviceMonitorVariable, convertEmbeddedFormat(record));

@@ -15,9 +15,18 @@
 #include <vector>
 
 #include "BoardFrames.h"
-#include "BoardSocket.h"
 #include "EstimatedState.h"
+#include "MailTable.h"
+#include "SocketIo.h"
 #include "moos/MOOSApp.h"
+
+namespace hulllink {
+// Where the board listens.
+struct BoardEndpoint {
+  std::string ipv4 = "127.0.0.1";
+  uint16_t port = 8001;
+};
+}  // namespace hulllink
 
 class HullLink : public CMOOSApp {
  public:
@@ -30,6 +39,7 @@ class HullLink : public CMOOSApp {
   bool OnStartUp() override;
   bool OnConnectToServer() override;
 
+  // Subscribes to the inputs of the input table, in its order.
   void RegisterVariables();
   // Body of the reader thread: one device-monitor record per successful read, until the
   // connection closes or fails, or the application object is being destroyed.
@@ -71,15 +81,23 @@ class HullLink : public CMOOSApp {
   const std::string& originPath() const { return llaOriginPath; }
 
  private:
-  // One message of a batch; false when its handling failed (the batch goes on regardless).
-  bool handleMessage(const CMOOSMsg& msg);
-  bool handleManualEnable(double value);
-  bool handleManualDrive(const std::string& text);
-  bool handleMotionControl(const std::string& text);
-  bool handleMissionOrigin(const std::string& text);
-  void handleFault(const std::string& key, double value);
-  void handleYaw(double yawRadians);
-  void handleSpeed(double speed);
+  // The 17 bus inputs with their handlers, in subscription order.
+  static const mailtable::Table<HullLink>& inputs();
+
+  // Input handlers; false when the message was refused (the batch goes on regardless).
+  template <float EstimatedState::*Field>
+  bool takeNavigation(const CMOOSMsg& msg);
+  bool takeDown(const CMOOSMsg& msg);
+  bool takeYaw(const CMOOSMsg& msg);
+  bool takeSpeed(const CMOOSMsg& msg);
+  bool takeLeakMask(const CMOOSMsg& msg);
+  template <uint8_t AUVEmbedded::*Field>
+  bool takeFaultByte(const CMOOSMsg& msg);
+  bool handleManualEnable(const CMOOSMsg& msg);
+  bool handleManualDrive(const CMOOSMsg& msg);
+  bool handleMotionControl(const CMOOSMsg& msg);
+  bool handleMissionOrigin(const CMOOSMsg& msg);
+  void setNavigation(float EstimatedState::*field, double value);
 
   void loadOrigin();
   // Serializes the command image and writes it to the board when connected.
@@ -102,7 +120,7 @@ class HullLink : public CMOOSApp {
   // Guards estimatedState and embeddedInfo, which the reader thread reads.
   mutable std::mutex sharedStateLock;
   hulllink::BoardEndpoint boardEndpoint;
-  hulllink::FrameWriter frameWriter;
+  socketio::FrameWriter frameWriter;
   std::thread readerThread;
   std::atomic<bool> readerStopping{false};
   std::atomic<bool> connectionLost{false};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace benchboard {
 namespace {
 
 struct ByteCase {
@@ -36,3 +37,4 @@ TEST(ActuatorDecoding, SlotsTakeUpperHelmRightHelmAndThrust) {
 }
 
 }  // namespace
+}  // namespace benchboard

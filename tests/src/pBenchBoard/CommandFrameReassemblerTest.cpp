@@ -6,6 +6,7 @@
 
 #include "CommandFrameSamples.h"
 
+namespace benchboard {
 namespace {
 
 std::vector<uint8_t> join(std::initializer_list<std::vector<uint8_t>> parts) {
@@ -130,3 +131,4 @@ TEST(CommandFrameReassembler, DecodedFieldsAndPrintedLines) {
 }
 
 }  // namespace
+}  // namespace benchboard

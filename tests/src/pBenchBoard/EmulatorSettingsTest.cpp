@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+namespace benchboard {
 namespace {
 
 struct SettingCase {
@@ -64,3 +65,4 @@ TEST(EmulatorSettings, BadPortWarningNamesTheKeyAndTheDefaultKept) {
 }
 
 }  // namespace
+}  // namespace benchboard

@@ -21,59 +21,25 @@
 
 #include "CommandFrameSamples.h"
 #include "FakeSimulation.h"
+#include "LoopbackPeer.h"
 #include "ProcessSupport.h"
 #include "moos/AppHarness.h"
 
+namespace benchboard {
 namespace {
 
 constexpr double kWait = 20.0;  // generous: a loaded machine may be slow
 
-// The board link's side of the TCP connection.
-class FakeBoardLink {
- public:
-  ~FakeBoardLink() { close(); }
-  // Connects to address:port; a receive buffer size other than 0 is set first.
-  bool connectTo(int port, const char* host = "127.0.0.1", int receive_buffer = 0) {
-    m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (receive_buffer > 0)
-      setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof(receive_buffer));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    inet_pton(AF_INET, host, &address.sin_addr);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    return ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-  }
-  bool send(const uint8_t* bytes, size_t length) {
-    return ::send(m_fd, bytes, length, MSG_NOSIGNAL) == static_cast<ssize_t>(length);
-  }
-  bool send(const CommandFrameBytes& frame) { return send(frame.data(), frame.size()); }
-  bool hasData() const {
-    pollfd entry{m_fd, POLLIN, 0};
-    return poll(&entry, 1, 0) == 1;
-  }
-  // The next whole telemetry frame, waiting at most `timeout_seconds`.
-  std::optional<AUVEmbedded> readTelemetry(double timeout_seconds) {
-    uint8_t frame[kTelemetryFrameSize];
-    size_t have = 0;
-    while (have < sizeof(frame)) {
-      pollfd entry{m_fd, POLLIN, 0};
-      if (poll(&entry, 1, static_cast<int>(timeout_seconds * 1000)) != 1) return std::nullopt;
-      const ssize_t got = recv(m_fd, frame + have, sizeof(frame) - have, 0);
-      if (got <= 0) return std::nullopt;
-      have += static_cast<size_t>(got);
-    }
-    AUVEmbedded telemetry;
-    boardframes::readTelemetryFrame(frame, sizeof(frame), telemetry);
-    return telemetry;
-  }
-  void close() {
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = -1;
-  }
+using FakeBoardLink = testsupport::LoopbackPeer;
 
- private:
-  int m_fd = -1;
-};
+// The next whole telemetry frame from the emulator, waiting at most `timeout_seconds`.
+std::optional<AUVEmbedded> readTelemetry(FakeBoardLink& link, double timeout_seconds) {
+  const auto frame = link.take(kTelemetryFrameSize, timeout_seconds);
+  if (!frame) return std::nullopt;
+  AUVEmbedded telemetry;
+  boardframes::readTelemetryFrame(frame->data(), frame->size(), telemetry);
+  return telemetry;
+}
 
 bool hasRunWarning(const Emulator& app, const std::string& text, unsigned count = 1) {
   for (const auto& warning : app.getRunWarnings())
@@ -222,7 +188,7 @@ TEST_F(EmulatorTest, ServesTheBoardLinkCommandsAndTelemetry) {
       simulation.awaitCommand([](const CommandSlots& s) { return s[kSlotThrust] != 0; }, kWait);
   ASSERT_TRUE(slots);
   EXPECT_EQ(*slots, (CommandSlots{30, -30, 1525, 0, 0, 1.5}));
-  const auto telemetry = link.readTelemetry(kWait);
+  const auto telemetry = readTelemetry(link, kWait);
   ASSERT_TRUE(telemetry);
   EXPECT_EQ(telemetry->header, kTelemetryHeader);
   EXPECT_EQ(telemetry->count, app->getIteration());
@@ -284,7 +250,7 @@ TEST_F(EmulatorTest, StateDatagramFillsTelemetryAndReport) {
   ASSERT_TRUE(testsupport::WaitUntil(
       [&] {
         step();
-        telemetry = link.readTelemetry(kWait);
+        telemetry = readTelemetry(link, kWait);
         return telemetry && telemetry->depth == 250;
       },
       kWait));
@@ -314,7 +280,7 @@ TEST_F(EmulatorTest, StateDatagramFillsTelemetryAndReport) {
       },
       kWait));
   ASSERT_TRUE(step());
-  telemetry = link.readTelemetry(kWait);  // this step's frame: one was read per earlier step
+  telemetry = readTelemetry(link, kWait);  // this step's frame: one was read per earlier step
   ASSERT_TRUE(telemetry);
   EXPECT_EQ(telemetry->depth, 250);
   EXPECT_TRUE(reportHasLines(app->getLastReport(), {"Depth : 2.5 (m)"}));
@@ -332,26 +298,26 @@ TEST_F(EmulatorTest, BoardLinkThatReconnectsIsServedOneClientAtATime) {
   ASSERT_TRUE(testsupport::WaitUntil([&] { return app->commandReadCount() == 1; }, kWait));
   EXPECT_EQ(app->lastCommand().mode, 0xFF);
   ASSERT_TRUE(step());
-  ASSERT_TRUE(first.readTelemetry(kWait));
+  ASSERT_TRUE(readTelemetry(first, kWait));
   EXPECT_FALSE(second.hasData());
 
   // The first leaves: the emulator lets it go and takes the waiting one.
-  first.close();
+  first.closeConnection();
   ASSERT_TRUE(testsupport::WaitUntil([&] { return app->lastCommand().mode == 2; }, kWait));
   EXPECT_EQ(app->commandReadCount(), 2u);
   ASSERT_TRUE(testsupport::WaitUntil([&] { return app->isServing(); }, kWait));
   ASSERT_TRUE(step());
-  ASSERT_TRUE(second.readTelemetry(kWait));
+  ASSERT_TRUE(readTelemetry(second, kWait));
 
   // And once more with a fresh connection.
-  second.close();
+  second.closeConnection();
   ASSERT_TRUE(testsupport::WaitUntil([&] { return !app->isServing(); }, kWait));
   ASSERT_TRUE(step());
   EXPECT_TRUE(reportHasLines(app->getLastReport(), {"_870 Connect: No 870 Connect..."}));
   FakeBoardLink third;
   connectBoardLink(third);
   ASSERT_TRUE(step());
-  ASSERT_TRUE(third.readTelemetry(kWait));
+  ASSERT_TRUE(readTelemetry(third, kWait));
 }
 
 TEST_F(EmulatorTest, TakenUdpPortGivesRunWarningAndTheBoardSideStillWorks) {
@@ -372,7 +338,7 @@ TEST_F(EmulatorTest, TakenUdpPortGivesRunWarningAndTheBoardSideStillWorks) {
   ASSERT_TRUE(testsupport::WaitUntil([&] { return app->commandReadCount() == 1; }, kWait));
   ASSERT_TRUE(step());
   EXPECT_EQ(app->sentSlots()[kSlotThrust], 1525);
-  EXPECT_TRUE(link.readTelemetry(kWait));
+  EXPECT_TRUE(readTelemetry(link, kWait));
   close(blocker);
 }
 
@@ -413,7 +379,7 @@ TEST_F(EmulatorTest, BoardLinkThatStopsReadingNeverBlocksTheStepAndFramesStayWho
   // most one frame the socket took in part) they account for every step.
   unsigned frames = 0;
   int last_count = -1;
-  while (const auto telemetry = link.readTelemetry(1.0)) {
+  while (const auto telemetry = readTelemetry(link, 1.0)) {
     ASSERT_EQ(telemetry->header, kTelemetryHeader) << "frame " << frames;
     ASSERT_EQ(telemetry->footer, kTelemetryFooter) << "frame " << frames;
     ASSERT_NE(int(telemetry->count), last_count) << "frame " << frames;
@@ -452,3 +418,4 @@ TEST_F(EmulatorTest, SignalsWhileWaitingForTheBoardLinkAreNotFatal) {
 }
 
 }  // namespace
+}  // namespace benchboard

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+namespace benchboard {
 namespace {
 
 TEST(SimDatagrams, StateDatagramIsFifteenLittleEndianDoubles) {
@@ -63,3 +64,4 @@ TEST(SimDatagrams, ScalingForTheTelemetryFrame) {
 }
 
 }  // namespace
+}  // namespace benchboard

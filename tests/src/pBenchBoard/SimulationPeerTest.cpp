@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace benchboard {
 namespace {
 
 TEST(SimulationPeer, ResolvesAddressesAndLoopbackNames) {
@@ -27,3 +28,4 @@ TEST(SimulationPeer, UnresolvedHostIsRetriedAtMostEveryFewSeconds) {
 }
 
 }  // namespace
+}  // namespace benchboard

@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+namespace benchboard {
 namespace {
 
 std::vector<uint8_t> frameBytes(const AUVEmbedded& telemetry) {
@@ -106,3 +107,4 @@ TEST(TelemetryFill, WholeNumbersKeepTheirLowBitsWithoutOverflow) {
 }
 
 }  // namespace
+}  // namespace benchboard

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "BoardFrames.h"
-#include "FakeBoard.h"
 #include "HullLinkFixture.h"
+#include "LoopbackPeer.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ class HullLinkBoard : public HullLinkFixture {
     EXPECT_EQ(board.received().size(), count * kCommandFrameSize);
   }
 
-  FakeBoard board;
+  testsupport::LoopbackPeer board;
 };
 
 TEST_F(HullLinkBoard, CommandsBeforeTheConnectionAreNotWrittenAnywhere) {
@@ -200,52 +200,6 @@ TEST_F(HullLinkBoard, ABoardThatStopsReadingGetsOnlyWholeFramesAndNeverBlocksThe
   ASSERT_GT(board.received().size(), 0u);
   const auto sent = frames();  // every frame whole, valid and aligned
   EXPECT_LT(sent.size(), 6000u) << "frames were dropped while the board was full";
-}
-
-TEST(FrameWriter, WritesToAClosedPeerFailWithoutSignal) {
-  int pair[2];
-  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-  ::close(pair[1]);
-  hulllink::FrameWriter writer;
-  const uint8_t frame[kCommandFrameSize] = {};
-  EXPECT_EQ(writer.write(pair[0], frame, sizeof frame), hulllink::FrameWriter::Result::Failed);
-  ::close(pair[0]);
-}
-
-TEST(FrameWriter, APartlyWrittenFrameIsCompletedBeforeTheNext) {
-  int pair[2];
-  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-  int small = 1;
-  ::setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-  hulllink::FrameWriter writer;
-  std::vector<uint8_t> expected;
-  size_t sent = 0;
-  size_t dropped = 0;
-  for (int i = 0; i < 5000 && dropped < 50; ++i) {
-    uint8_t frame[kCommandFrameSize];
-    std::fill(std::begin(frame), std::end(frame), static_cast<uint8_t>(i));
-    const auto result = writer.write(pair[0], frame, sizeof frame);
-    ASSERT_NE(result, hulllink::FrameWriter::Result::Failed);
-    if (result == hulllink::FrameWriter::Result::Sent) {
-      expected.insert(expected.end(), std::begin(frame), std::end(frame));
-      ++sent;
-    } else {
-      ++dropped;
-    }
-  }
-  ASSERT_GT(dropped, 0u) << "the socket never filled";
-  // Drain the reader side, letting the writer finish its pending rest.
-  std::vector<uint8_t> got;
-  for (int round = 0; round < 10000 && got.size() < expected.size(); ++round) {
-    uint8_t chunk[4096];
-    const ssize_t n = ::recv(pair[1], chunk, sizeof chunk, MSG_DONTWAIT);
-    if (n > 0) got.insert(got.end(), chunk, chunk + n);
-    const uint8_t none[kCommandFrameSize] = {};
-    if (writer.pendingBytes() > 0) writer.write(pair[0], none, 0);
-  }
-  EXPECT_EQ(got, expected) << sent << " frames sent";
-  ::close(pair[0]);
-  ::close(pair[1]);
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 
 #include "BoardFrames.h"
 #include "BusTestSupport.h"
-#include "FakeBoard.h"
 #include "JsonText.h"
+#include "LoopbackPeer.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ class HullLinkProcess : public ::testing::Test {
   bustest::Server server;
   bustest::Observer observer;
   testsupport::ChildProcess hullLink;
-  FakeBoard board;
+  testsupport::LoopbackPeer board;
   std::string folder;
 };
 

@@ -7,6 +7,8 @@
 
 #include "CommandFrameReassembler.h"
 
+using benchboard::CommandFrameReassembler;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   // The first byte sets the read size, so frames fall across reads in every way.
@@ -27,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (result.found && !boardframes::isValidCommandFrame(result.newest.data())) std::abort();
     if (result.found != (result.frames > 0)) std::abort();
     if (reassembler.heldBytes() > CommandFrameReassembler::kMaxHeldBytes) std::abort();
-    if (result.found) formatCommandFrame(result.newest);
+    if (result.found) benchboard::formatCommandFrame(result.newest);
   }
   return 0;
 }

@@ -8,17 +8,20 @@
 #include "TelemetryFill.h"
 #include "mbutil/MBUtils.h"
 
+namespace bb = benchboard;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  StateValues values{};
-  const bool taken = decodeStateDatagram(data, size, values);
-  if (taken != (size == kStateDatagramSize)) std::abort();
+  bb::StateValues values{};
+  const bool taken = bb::decodeStateDatagram(data, size, values);
+  if (taken != (size == bb::kStateDatagramSize)) std::abort();
   // A short input is also tried as the head of a datagram, so the values are not only zeros.
   if (!taken && size > 0) {
-    uint8_t padded[kStateDatagramSize] = {};
-    for (size_t i = 0; i < kStateDatagramSize; ++i) padded[i] = data[i % size];
-    decodeStateDatagram(padded, sizeof(padded), values);
+    uint8_t padded[bb::kStateDatagramSize] = {};
+    for (size_t i = 0; i < bb::kStateDatagramSize; ++i) padded[i] = data[i % size];
+    bb::decodeStateDatagram(padded, sizeof(padded), values);
   }
-  const AUVEmbedded telemetry = makeTelemetry(scaleState(values), static_cast<unsigned>(size));
+  const AUVEmbedded telemetry =
+      bb::makeTelemetry(bb::scaleState(values), static_cast<unsigned>(size));
   uint8_t frame[kTelemetryFrameSize];
   if (boardframes::writeTelemetryFrame(telemetry, frame) != kTelemetryFrameSize) std::abort();
   for (double value : values) {

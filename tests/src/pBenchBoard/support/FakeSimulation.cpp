@@ -38,8 +38,8 @@ bool FakeSimulation::open(int port, const std::string& address, std::string* why
   return true;
 }
 
-bool FakeSimulation::sendState(const StateValues& values, int emulator_port) const {
-  const auto bytes = encodeStateDatagram(values);
+bool FakeSimulation::sendState(const benchboard::StateValues& values, int emulator_port) const {
+  const auto bytes = benchboard::encodeStateDatagram(values);
   return sendBytes(bytes.data(), bytes.size(), emulator_port);
 }
 
@@ -49,14 +49,16 @@ bool FakeSimulation::sendBytes(const void* bytes, size_t length, int emulator_po
          static_cast<ssize_t>(length);
 }
 
-std::optional<CommandSlots> FakeSimulation::receiveCommand(double timeout_seconds) const {
-  uint8_t datagram[kCommandDatagramSize + 1];
+std::optional<benchboard::CommandSlots> FakeSimulation::receiveCommand(
+    double timeout_seconds) const {
+  uint8_t datagram[benchboard::kCommandDatagramSize + 1];
   pollfd entry{m_fd, POLLIN, 0};
   const int milliseconds = static_cast<int>(std::ceil(timeout_seconds * 1000.0));
   if (poll(&entry, 1, milliseconds) <= 0) return std::nullopt;
   const ssize_t received = recv(m_fd, datagram, sizeof(datagram), 0);
-  CommandSlots slots;
-  if (received < 0 || !decodeCommandDatagram(datagram, static_cast<size_t>(received), slots))
+  benchboard::CommandSlots slots;
+  if (received < 0 ||
+      !benchboard::decodeCommandDatagram(datagram, static_cast<size_t>(received), slots))
     return std::nullopt;
   return slots;
 }

@@ -1,0 +1,136 @@
+#include "SocketIo.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace socketio {
+
+namespace {
+std::string failureText(const char* step) {
+  return std::string(step) + ": " + std::strerror(errno);
+}
+
+bool ipv4Address(const std::string& ipv4, uint16_t port, sockaddr_in& address) {
+  address = sockaddr_in{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  return ::inet_pton(AF_INET, ipv4.c_str(), &address.sin_addr) == 1;
+}
+
+// Sends without blocking: bytes written, 0 when the socket is full, -1 when the connection is
+// broken.
+ssize_t sendSome(int fd, const uint8_t* bytes, size_t length) {
+  const ssize_t written = ::send(fd, bytes, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+  if (written >= 0) return written;
+  return isTransient(errno) ? 0 : -1;
+}
+}  // namespace
+
+bool isTransient(int error) {
+  return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
+}
+
+Wait waitFor(int fd, short events, int timeout_ms) {
+  pollfd entry{fd, events, 0};
+  const int ready = ::poll(&entry, 1, timeout_ms);
+  if (ready < 0) return errno == EINTR ? Wait::TimedOut : Wait::Failed;
+  return ready == 0 ? Wait::TimedOut : Wait::Ready;
+}
+
+int openStream() {
+  return ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+}
+
+bool connectWithin(int fd, const std::string& ipv4, uint16_t port, int timeout_ms) {
+  sockaddr_in address;
+  if (!ipv4Address(ipv4, port, address)) return false;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return true;
+  if (errno != EINPROGRESS) return false;
+  if (waitFor(fd, POLLOUT, timeout_ms) != Wait::Ready) return false;
+  int error = 0;
+  socklen_t length = sizeof error;
+  return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+}
+
+int openListener(const std::string& ipv4, uint16_t port, int backlog, std::string* failure) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    if (failure != nullptr) *failure = failureText("socket");
+    return -1;
+  }
+  const int reuse = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+  sockaddr_in address;
+  const char* failedStep = nullptr;
+  if (!ipv4Address(ipv4, port, address)) {
+    errno = EINVAL;
+    failedStep = "bind";
+  } else if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    failedStep = "bind";
+  } else if (::listen(fd, backlog) != 0) {
+    failedStep = "listen";
+  }
+  if (failedStep == nullptr) return fd;
+  if (failure != nullptr) *failure = failureText(failedStep);
+  ::close(fd);
+  return -1;
+}
+
+uint16_t localPort(int fd) {
+  sockaddr_in address{};
+  socklen_t length = sizeof address;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
+  return ntohs(address.sin_port);
+}
+
+void closeSocket(int fd) {
+  if (fd >= 0) ::close(fd);
+}
+
+void shutdownSocket(int fd) {
+  if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+}
+
+Read readWithin(int fd, uint8_t* buffer, size_t capacity, int timeout_ms, size_t* count) {
+  switch (waitFor(fd, POLLIN, timeout_ms)) {
+    case Wait::TimedOut:
+      return Read::Idle;
+    case Wait::Failed:
+      return Read::Closed;
+    case Wait::Ready:
+      break;
+  }
+  const ssize_t received = ::recv(fd, buffer, capacity, MSG_DONTWAIT);
+  if (received > 0) {
+    *count = static_cast<size_t>(received);
+    return Read::Data;
+  }
+  if (received < 0 && isTransient(errno)) return Read::Idle;
+  return Read::Closed;
+}
+
+bool FrameWriter::flush(int fd) {
+  if (pending.empty()) return true;
+  const ssize_t written = sendSome(fd, pending.data(), pending.size());
+  if (written < 0) return false;
+  pending.erase(pending.begin(), pending.begin() + written);
+  return true;
+}
+
+FrameWriter::Result FrameWriter::write(int fd, const uint8_t* frame, size_t length) {
+  if (!flush(fd)) return Result::Failed;
+  if (!pending.empty()) return Result::Dropped;
+  const ssize_t written = sendSome(fd, frame, length);
+  if (written < 0) return Result::Failed;
+  if (written == 0 && length > 0) return Result::Dropped;
+  pending.assign(frame + written, frame + length);
+  return Result::Sent;
+}
+
+}  // namespace socketio

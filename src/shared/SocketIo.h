@@ -1,0 +1,65 @@
+// The suite's one layer over IPv4 stream sockets: waiting for readiness, a listener, a connect
+// with a bounded wait, reads for reader threads, and a writer that only ever puts whole frames
+// on a stream and never blocks. No call raises SIGPIPE.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace socketio {
+
+// True for the errors after which a non-blocking call is simply tried again later.
+bool isTransient(int error);
+
+enum class Wait { Ready, TimedOut, Failed };
+// Waits at most `timeout_ms` (0: only looks) for `events` (POLLIN, POLLOUT) on fd. A signal
+// counts as TimedOut; Failed leaves the reason in errno.
+Wait waitFor(int fd, short events, int timeout_ms);
+
+// A new non-blocking IPv4 stream socket (close-on-exec), or -1.
+int openStream();
+// Connects fd to ipv4:port, waiting at most `timeout_ms` for the handshake. False when not
+// connected; the socket is then unusable and must be closed.
+bool connectWithin(int fd, const std::string& ipv4, uint16_t port, int timeout_ms);
+
+// A non-blocking IPv4 listener on ipv4:port (port 0: the system picks one), close-on-exec, with
+// address reuse (a connection of an earlier run that is still closing does not block the
+// port; a live listener on it still does). -1 on failure, with the failing step and the
+// system's text in *failure ("socket: ...", "bind: ...", "listen: ...").
+int openListener(const std::string& ipv4, uint16_t port, int backlog, std::string* failure);
+// The local port fd is bound to; 0 when it is not bound or cannot be read.
+uint16_t localPort(int fd);
+
+// Closes fd when it is one (>= 0).
+void closeSocket(int fd);
+// Ends both directions of a connected socket, waking a reader waiting on it.
+void shutdownSocket(int fd);
+
+enum class Read { Data, Idle, Closed };
+// Waits at most `timeout_ms` for bytes and reads up to `capacity` of them. Data: *count bytes
+// (at least one); Idle: nothing yet; Closed: the peer closed the connection, or it failed.
+Read readWithin(int fd, uint8_t* buffer, size_t capacity, int timeout_ms, size_t* count);
+
+// Writes frames to a non-blocking stream so that the peer always sees whole frames: a frame is
+// written whole, or, when the socket is full, not at all; the rest of a frame that went out
+// only in part is sent before anything else.
+class FrameWriter {
+ public:
+  enum class Result { Sent, Dropped, Failed };
+
+  // Sent: the frame was handed to the socket (whole, or in part with the rest kept for the
+  // next call). Dropped: nothing of this frame was written. Failed: the connection is broken.
+  Result write(int fd, const uint8_t* frame, size_t length);
+  // Sends what is left of a frame that went out in part; false on a broken connection.
+  bool flush(int fd);
+  // Forgets a pending rest (after the connection is closed).
+  void reset() { pending.clear(); }
+  size_t pendingBytes() const { return pending.size(); }
+
+ private:
+  std::vector<uint8_t> pending;  // unsent rest of the last frame, at most one frame
+};
+
+}  // namespace socketio

@@ -1,0 +1,127 @@
+#include "LoopbackPeer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "SocketIo.h"
+
+namespace testsupport {
+
+namespace {
+constexpr int kBacklog = 4;
+constexpr double kPumpSlice = 0.05;
+
+int toMs(double seconds) {
+  return static_cast<int>(seconds * 1000);
+}
+
+std::chrono::steady_clock::time_point deadlineAfter(double seconds) {
+  return std::chrono::steady_clock::now() + std::chrono::milliseconds(toMs(seconds));
+}
+}  // namespace
+
+LoopbackPeer::~LoopbackPeer() {
+  closeConnection();
+  stopListening();
+}
+
+bool LoopbackPeer::listen(uint16_t port) {
+  stopListening();
+  listener = socketio::openListener("127.0.0.1", port, kBacklog, nullptr);
+  if (listener < 0) return false;
+  listenPort = socketio::localPort(listener);
+  return true;
+}
+
+bool LoopbackPeer::accept(double timeout_seconds) {
+  closeConnection();
+  if (socketio::waitFor(listener, POLLIN, toMs(timeout_seconds)) != socketio::Wait::Ready)
+    return false;
+  connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  return connection >= 0;
+}
+
+void LoopbackPeer::stopListening() {
+  socketio::closeSocket(listener);
+  listener = -1;
+  listenPort = 0;
+}
+
+bool LoopbackPeer::connectTo(uint16_t port, const std::string& ipv4, int receive_buffer) {
+  closeConnection();
+  connection = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (connection < 0) return false;
+  if (receive_buffer > 0)
+    ::setsockopt(connection, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  if (::inet_pton(AF_INET, ipv4.c_str(), &address.sin_addr) != 1 ||
+      ::connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    closeConnection();
+    return false;
+  }
+  return true;
+}
+
+bool LoopbackPeer::send(const uint8_t* data, size_t length) {
+  if (connection < 0) return false;
+  return ::send(connection, data, length, MSG_NOSIGNAL) == static_cast<ssize_t>(length);
+}
+
+bool LoopbackPeer::pump(double timeout_seconds) {
+  if (connection < 0) return false;
+  uint8_t chunk[4096];
+  size_t count = 0;
+  switch (socketio::readWithin(connection, chunk, sizeof chunk, toMs(timeout_seconds), &count)) {
+    case socketio::Read::Idle:
+      return true;
+    case socketio::Read::Closed:
+      return false;
+    case socketio::Read::Data:
+      bytes.insert(bytes.end(), chunk, chunk + count);
+      return true;
+  }
+  return true;
+}
+
+bool LoopbackPeer::waitForBytes(size_t count, double timeout_seconds) {
+  const auto deadline = deadlineAfter(timeout_seconds);
+  while (bytes.size() < count) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (!pump(kPumpSlice)) return bytes.size() >= count;
+  }
+  return true;
+}
+
+bool LoopbackPeer::waitForPeerClose(double timeout_seconds) {
+  const auto deadline = deadlineAfter(timeout_seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!pump(kPumpSlice)) return true;
+  }
+  return false;
+}
+
+std::optional<std::vector<uint8_t>> LoopbackPeer::take(size_t count, double timeout_seconds) {
+  if (!waitForBytes(count, timeout_seconds)) return std::nullopt;
+  std::vector<uint8_t> taken(bytes.begin(), bytes.begin() + static_cast<long>(count));
+  bytes.erase(bytes.begin(), bytes.begin() + static_cast<long>(count));
+  return taken;
+}
+
+bool LoopbackPeer::hasData() const {
+  return !bytes.empty() ||
+         (connection >= 0 && socketio::waitFor(connection, POLLIN, 0) == socketio::Wait::Ready);
+}
+
+void LoopbackPeer::closeConnection() {
+  socketio::closeSocket(connection);
+  connection = -1;
+}
+
+}  // namespace testsupport
