@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Runs the suite on the bench (bus, board link, board emulator) under the launcher until
-# Ctrl-C. The programs' files (origin file, outputs) go to a run folder under runs/.
+# The bench in one command: installs the missing packages, builds what is missing or stale, then
+# runs the suite (bus, board link, board emulator) under the launcher until Ctrl-C. The
+# programs' files (origin file, outputs) go to a run folder under runs/.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 mission="${1:-$top/missions/bench.moos}"
-[ -x "$top/build/bin/pAntler" ] || bash "$top/scripts/build.sh"
+bash "$top/scripts/setup.sh"
+echo "bench: building"
+bash "$top/scripts/build.sh" >/dev/null
 run_dir="$top/runs/$(date +%Y%m%d-%H%M%S)"
 mkdir -p "$run_dir"
 cd "$run_dir"

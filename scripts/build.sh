@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds the suite into build/ (programs in build/bin/).
+# Configures and builds the suite into build/ (programs in build/bin/). Run again after a change:
+# only what is stale is rebuilt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$jobs"
+cmake --build build -j"$(nproc)"

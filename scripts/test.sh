@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The whole test suite:
+# The whole test suite, set-up included (the missing packages are installed first):
 #   1. the normal build: unit, process and fuzz-driver tests;
 #   2. the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. the fuzz targets under libFuzzer (clang), each for a bounded time.
@@ -8,9 +8,10 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 fuzz_seconds=${FUZZ_SECONDS:-15}
 
+bash scripts/setup.sh
+
 echo "== build and test (build/)"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$jobs" >/dev/null
+bash scripts/build.sh >/dev/null
 ctest --test-dir build -j"$jobs" --output-on-failure
 
 echo "== unit tests under ASan+UBSan (build-asan/)"

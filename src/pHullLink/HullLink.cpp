@@ -304,6 +304,7 @@ void HullLink::sendCommandImage() {
   if (serializeMessage(tcpSendBuffer.data()) != 0) return;
   if (tcpSockFD == -1 || tcpConnectRet != 0 || connectionLost) return;
   const auto result = frameWriter.write(tcpSockFD, tcpSendBuffer.data(), executeCommand.size);
+  if (result == socketio::FrameWriter::Result::Dropped) ++framesSkipped;
   if (result == socketio::FrameWriter::Result::Failed) {
     // The reader wakes on the shut connection and ends; the next step reconnects.
     connectionLost = true;

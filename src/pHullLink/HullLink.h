@@ -77,6 +77,8 @@ class HullLink : public CMOOSApp {
   AUVEmbedded embeddedInfoSnapshot() const;
   const AUVExecuteCommand& commandImage() const { return executeCommand; }
   int boardSocket() const { return tcpSockFD; }
+  // Frames left out because the board's connection was full.
+  uint32_t skippedFrames() const { return framesSkipped; }
   int boardConnectResult() const { return tcpConnectRet; }
   const std::string& originPath() const { return llaOriginPath; }
 
@@ -116,6 +118,7 @@ class HullLink : public CMOOSApp {
   AUVEmbedded embeddedInfo;
   AUVExecuteCommand executeCommand;
   std::string llaOriginPath;
+  uint32_t framesSkipped = 0;
 
   // Guards estimatedState and embeddedInfo, which the reader thread reads.
   mutable std::mutex sharedStateLock;

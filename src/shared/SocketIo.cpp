@@ -1,8 +1,10 @@
 #include "SocketIo.h"
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -113,6 +115,12 @@ Read readWithin(int fd, uint8_t* buffer, size_t capacity, int timeout_ms, size_t
   }
   if (received < 0 && isTransient(errno)) return Read::Idle;
   return Read::Closed;
+}
+
+size_t queuedBytes(int fd) {
+  int queued = 0;
+  if (::ioctl(fd, SIOCOUTQ, &queued) != 0 || queued < 0) return 0;
+  return static_cast<size_t>(queued);
 }
 
 bool FrameWriter::flush(int fd) {

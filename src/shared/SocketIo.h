@@ -42,6 +42,10 @@ enum class Read { Data, Idle, Closed };
 // (at least one); Idle: nothing yet; Closed: the peer closed the connection, or it failed.
 Read readWithin(int fd, uint8_t* buffer, size_t capacity, int timeout_ms, size_t* count);
 
+// Bytes written to fd that the peer has not yet acknowledged (unsent or in flight); 0 when it
+// cannot be read.
+size_t queuedBytes(int fd);
+
 // Writes frames to a non-blocking stream so that the peer always sees whole frames: a frame is
 // written whole, or, when the socket is full, not at all; the rest of a frame that went out
 // only in part is sent before anything else.

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -30,10 +31,13 @@ LoopbackPeer::~LoopbackPeer() {
   stopListening();
 }
 
-bool LoopbackPeer::listen(uint16_t port) {
+bool LoopbackPeer::listen(uint16_t port, int receive_buffer) {
   stopListening();
   listener = socketio::openListener("127.0.0.1", port, kBacklog, nullptr);
   if (listener < 0) return false;
+  // Set on the listener, so that an accepted connection has it from its first segment.
+  if (receive_buffer > 0)
+    ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
   listenPort = socketio::localPort(listener);
   return true;
 }
@@ -117,6 +121,12 @@ std::optional<std::vector<uint8_t>> LoopbackPeer::take(size_t count, double time
 bool LoopbackPeer::hasData() const {
   return !bytes.empty() ||
          (connection >= 0 && socketio::waitFor(connection, POLLIN, 0) == socketio::Wait::Ready);
+}
+
+size_t LoopbackPeer::unreadBytes() const {
+  int waiting = 0;
+  if (connection < 0 || ::ioctl(connection, FIONREAD, &waiting) != 0 || waiting < 0) return 0;
+  return static_cast<size_t>(waiting);
 }
 
 void LoopbackPeer::closeConnection() {

@@ -20,8 +20,9 @@ class LoopbackPeer {
   LoopbackPeer(const LoopbackPeer&) = delete;
   LoopbackPeer& operator=(const LoopbackPeer&) = delete;
 
-  // Listening side: listens on 127.0.0.1:port (0: the system picks one). False when it cannot.
-  bool listen(uint16_t port = 0);
+  // Listening side: listens on 127.0.0.1:port (0: the system picks one); a receive buffer size
+  // other than 0 is asked for on the connections it accepts. False when it cannot.
+  bool listen(uint16_t port = 0, int receive_buffer = 0);
   // The listening port; 0 while not listening.
   uint16_t port() const { return listenPort; }
   // Accepts the next connection (closing a previous one first).
@@ -52,6 +53,8 @@ class LoopbackPeer {
   std::optional<std::vector<uint8_t>> take(size_t count, double timeout_seconds);
   // True when bytes are waiting: received and not taken, or not yet read from the socket.
   bool hasData() const;
+  // Bytes that have arrived at this end of the connection and are not yet read from it.
+  size_t unreadBytes() const;
 
   const std::vector<uint8_t>& received() const { return bytes; }
   void clearReceived() { bytes.clear(); }

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -26,66 +27,98 @@ std::string BinPath(const std::string& program) {
   return std::string(dir != nullptr ? dir : "build/bin") + "/" + program;
 }
 
+namespace {
+bool Fail(std::string* why, const std::string& step) {
+  if (why != nullptr) *why = step + ": " + std::strerror(errno);
+  return false;
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+  std::ofstream file(path);
+  file << text;
+  file.flush();
+  return static_cast<bool>(file);
+}
+
+// Threads of this process, from /proc/self/status; 0 when it cannot be read.
+int ThreadCount() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("Threads:", 0) == 0) return std::atoi(line.c_str() + 8);
+  return 0;
+}
+
+// A new user namespace in which this process is root, owning a new network namespace.
+bool EnterUserAndNetworkNamespace(std::string* why) {
+  const uid_t uid = getuid();
+  const gid_t gid = getgid();
+  if (unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) return Fail(why, "unshare");
+  if (!WriteText("/proc/self/setgroups", "deny") ||
+      !WriteText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1\n") ||
+      !WriteText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1\n"))
+    return Fail(why, "user namespace map");
+  return true;
+}
+
+// A TCP socket listens on `port` in this network namespace (IPv4 or IPv6 table).
+bool Listening(int port) {
+  char wanted[8];
+  std::snprintf(wanted, sizeof wanted, ":%04X", port);
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream file(table);
+    std::string line;
+    std::getline(file, line);  // header
+    while (std::getline(file, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state;
+      fields >> slot >> local >> remote >> state;
+      const size_t colon = local.rfind(':');
+      if (state == "0A" && colon != std::string::npos && local.substr(colon) == wanted) return true;
+    }
+  }
+  return false;
+}
+}  // namespace
+
 bool EnterOwnNetworkNamespace(std::string* why) {
-  if (unshare(CLONE_NEWNET) != 0) {
-    if (why != nullptr) *why = std::string("unshare: ") + std::strerror(errno);
+  if (ThreadCount() != 1) {
+    if (why != nullptr) *why = "threads are already running";
     return false;
+  }
+  if (unshare(CLONE_NEWNET) != 0) {
+    if (errno != EPERM) return Fail(why, "unshare");
+    if (!EnterUserAndNetworkNamespace(why)) return false;
   }
   int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  if (fd < 0) {
-    if (why != nullptr) *why = std::string("socket: ") + std::strerror(errno);
-    return false;
-  }
+  if (fd < 0) return Fail(why, "socket");
   ifreq request{};
   std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
   bool up = ioctl(fd, SIOCGIFFLAGS, &request) == 0;
   request.ifr_flags |= IFF_UP | IFF_RUNNING;
   up = up && ioctl(fd, SIOCSIFFLAGS, &request) == 0;
-  if (!up && why != nullptr) *why = std::string("loopback up: ") + std::strerror(errno);
+  if (!up) Fail(why, "loopback up");
   close(fd);
   return up;
 }
 
-namespace {
-// A port the system hands out for a socket of `type` bound to `address` now.
-int FreePort(int type, in_addr_t address_value) {
-  int fd = socket(AF_INET, type, 0);
-  if (fd < 0) return -1;
+bool WaitForTcpPort(int port, double timeout_seconds) {
+  return WaitUntil([port] { return Listening(port); }, timeout_seconds);
+}
+
+RefusingPort::RefusingPort() {
+  m_Fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(address_value);
-  address.sin_port = 0;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof(address);
-  int port = -1;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-    port = ntohs(address.sin_port);
-  close(fd);
-  return port;
-}
-}  // namespace
-
-int FreeTcpPort() {
-  return FreePort(SOCK_STREAM, INADDR_LOOPBACK);
+  if (m_Fd >= 0 && bind(m_Fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+      getsockname(m_Fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    m_Port = ntohs(address.sin_port);
 }
 
-int FreeUdpPort() {
-  return FreePort(SOCK_DGRAM, INADDR_ANY);
-}
-
-bool WaitForTcpPort(int port, double timeout_seconds) {
-  return WaitUntil(
-      [port] {
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-        close(fd);
-        return ok;
-      },
-      timeout_seconds);
+RefusingPort::~RefusingPort() {
+  if (m_Fd >= 0) close(m_Fd);
 }
 
 bool WaitUntil(const std::function<bool()>& condition, double timeout_seconds) {

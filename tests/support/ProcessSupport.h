@@ -1,5 +1,5 @@
-// Helpers for process tests: start the suite's programs, wait for ports and files, and give a
-// test its own network namespace so fixed ports (8001, 9000, ...) never collide.
+// Helpers for process tests: start the suite's programs, wait for listeners and files, and give
+// a test binary its own network namespace so fixed ports (8001, 9000, ...) never collide.
 #pragma once
 
 #include <sys/types.h>
@@ -13,17 +13,31 @@ namespace testsupport {
 // Path of a program built into the suite's bin folder (SUITE_BIN_DIR, else "build/bin").
 std::string BinPath(const std::string& program);
 
-// Moves the calling process into a new network namespace with only the loopback interface, up.
-// Call it first in main or in a test's SetUpTestSuite, before any thread starts. False (with the
-// reason in *why) when not permitted; the caller then skips or uses free ports.
+// Moves the calling process into a new network namespace with only the loopback interface, up:
+// as root directly, otherwise inside a new user namespace where the system allows one. Only
+// while the process has a single thread (a namespace entered later would hold only the calling
+// thread). False, with the reason in *why, when it cannot. Test binaries get this through
+// OwnNetwork.h rather than calling it.
 bool EnterOwnNetworkNamespace(std::string* why = nullptr);
 
-// A TCP port on 127.0.0.1 that is free now.
-int FreeTcpPort();
-// A UDP port that is free on all interfaces now.
-int FreeUdpPort();
-// True once something accepts TCP connections on 127.0.0.1:port.
+// True once a TCP socket listens on `port` (any local address) in this network namespace. It
+// looks at the system's socket table and never connects, so the listener sees no stray client.
 bool WaitForTcpPort(int port, double timeout_seconds);
+
+// A TCP port on 127.0.0.1 where nothing listens, held for the object's life: the socket is bound
+// but not listening, so connections to it are refused and no other socket can take the port.
+class RefusingPort {
+ public:
+  RefusingPort();
+  ~RefusingPort();
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+  int Port() const { return m_Port; }
+
+ private:
+  int m_Fd = -1;
+  int m_Port = 0;
+};
 
 // Polls `condition` every 20 ms until it holds or the time-out passes.
 bool WaitUntil(const std::function<bool()>& condition, double timeout_seconds);

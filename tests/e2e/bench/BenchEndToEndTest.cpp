@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "OwnNetwork.h"
 #include "ProcessSupport.h"
 #include "moos/CommClient.h"
 #include "moos/MOOSTime.h"
@@ -25,10 +26,8 @@ using Slots = std::vector<double>;  // one command datagram: rudder, elevator, t
 
 class BenchEndToEnd : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { s_isolated = testsupport::EnterOwnNetworkNamespace(&s_why); }
-
   void SetUp() override {
-    if (!s_isolated) GTEST_SKIP() << "no network namespace: " << s_why;
+    REQUIRE_OWN_NETWORK();
     folder = testsupport::MakeTempDir();
     ASSERT_FALSE(folder.empty());
     record = folder + "/commands.txt";
@@ -140,9 +139,6 @@ class BenchEndToEnd : public ::testing::Test {
            testsupport::ReadFile(folder + "/pBenchBoard.log").substr(0, 4000) +
            "\n--- pHullLink:\n" + testsupport::ReadFile(folder + "/pHullLink.log").substr(0, 4000);
   }
-
-  static inline bool s_isolated = false;
-  static inline std::string s_why;
 
   std::string folder, record, mission;
   testsupport::ChildProcess bus, simulation, emulator, boardLink;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "OwnNetwork.h"
 #include "ProcessSupport.h"
 
 namespace {
@@ -47,7 +48,7 @@ std::vector<std::pair<std::string, pid_t>> StartedPrograms(const std::string& ou
 class AntlerProcess : public testing::Test {
  protected:
   void SetUp() override {
-    port_ = testsupport::FreeTcpPort();
+    REQUIRE_OWN_NETWORK();  // the server's fixed port
     folder_ = testsupport::MakeTempDir();
   }
 
@@ -87,7 +88,7 @@ class AntlerProcess : public testing::Test {
     return true;
   }
 
-  int port_ = 0;
+  const int port_ = 9000;
   std::string folder_;
   ChildProcess launcher_;
   std::vector<std::pair<std::string, pid_t>> started_;

@@ -6,7 +6,10 @@
 //   startup_post = VAR=x   posted (as a text) by OnStartUp
 //   fail_startup = true    OnStartUp returns false
 // It prints one line per event on standard output: "CONNECT n", "STARTUP", "BATCH n",
-// "MAIL key time source value", "FIRST_ITERATE", "BLOCK_BEGIN", "BLOCK_END", "RUN_RETURNED".
+// "MAIL key time source value", "FIRST_ITERATE", "BLOCK_BEGIN", "BLOCK_END", "RUN_RETURNED",
+// and "READY" once the server has its subscriptions: after start-up it posts <NAME>_READY,
+// to which it subscribes last, and its own posting coming back shows that the server has taken
+// every subscription before it. Tests post to it only after READY.
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -72,7 +75,9 @@ class BusProbe : public CMOOSApp {
     MOOSTrace("STARTUP\n");
     if (m_FailStartup) return false;
     RegisterAllLocked();
+    Register(ReadyVariable(), 0);
     for (const auto& [variable, text] : m_StartupPosts) Notify(variable, text);
+    Notify(ReadyVariable(), "ready");
     return true;
   }
 
@@ -91,6 +96,10 @@ class BusProbe : public CMOOSApp {
         else
           Notify(echo->second, msg.GetString());
       }
+      if (msg.GetKey() == ReadyVariable() && !m_Ready) {
+        m_Ready = true;
+        MOOSTrace("READY\n");
+      }
       if (msg.GetKey() == m_BlockOn) {
         MOOSTrace("BLOCK_BEGIN\n");
         MOOS::Pause(static_cast<int>(msg.GetDouble() * 1000));
@@ -107,6 +116,8 @@ class BusProbe : public CMOOSApp {
   }
 
  private:
+  std::string ReadyVariable() const { return GetAppName() + "_READY"; }
+
   void RegisterAllLocked() {
     for (const std::string& variable : m_Subscriptions) Register(variable, 0);
     if (!m_BlockOn.empty()) Register(m_BlockOn, 0);
@@ -116,6 +127,7 @@ class BusProbe : public CMOOSApp {
   std::mutex m_Lock;  // the configuration, read by both threads
   int m_Connections = 0;
   bool m_Iterated = false;
+  bool m_Ready = false;
   bool m_FailStartup = false;
   std::vector<std::string> m_Subscriptions;
   std::map<std::string, std::string> m_Echo;

@@ -27,10 +27,6 @@ std::string Block(const std::string& name, const std::vector<std::string>& lines
   return block + "}\n";
 }
 
-void IsolateNetwork() {
-  testsupport::EnterOwnNetworkNamespace();
-}
-
 Server::~Server() {
   m_Process.Stop();
   if (!m_Mission.empty()) unlink(m_Mission.c_str());

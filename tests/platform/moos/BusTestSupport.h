@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "OwnNetwork.h"
 #include "ProcessSupport.h"
 #include "moos/CommClient.h"
 
@@ -16,9 +17,9 @@ std::string Mission(int port, const std::string& rest = "");
 // A program block: "ProcessConfig = name { AppTick = 20, the lines }".
 std::string Block(const std::string& name, const std::vector<std::string>& lines = {});
 
-// Enters a network namespace of its own when permitted (root), so that the fixed and restarted
-// ports of these tests never meet another test's. Call before any thread starts.
-void IsolateNetwork();
+// The server's port in the bus tests: each test binary has a network namespace of its own
+// (OwnNetwork.h), so the fixed and restarted port never meets another test's.
+constexpr int kBusPort = 9000;
 
 // The MOOSDB as a child process.
 class Server {

@@ -1,6 +1,8 @@
 // Small pieces of the application frame: tick deadlines, the status record, the fake clock.
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <chrono>
 
 #include "moos/MOOSTime.h"
@@ -41,14 +43,30 @@ TEST(StatusRecord, VariableAndText) {
             "MOOSName=pDriveLoop,cpuload=12.35,uptime=61.2,publishes=7,subscriptions=3");
 }
 
+double ClockSeconds(clockid_t clock) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return now.tv_sec + now.tv_nsec * 1e-9;
+}
+
 TEST(StatusRecord, CpuMeterSeesWorkOfThisProcess) {
+  // Busy until this process has used 200 ms of CPU, however loaded the machine is. The meter's
+  // span lies between the outer and the inner readings, which bound what it may show.
+  const double outerCpu = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID);
+  const double outerWall = ClockSeconds(CLOCK_MONOTONIC);
   MOOS::CpuMeter meter;
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  const double innerCpu = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID);
+  const double innerWall = ClockSeconds(CLOCK_MONOTONIC);
   volatile double sink = 0;
-  while (std::chrono::steady_clock::now() < until) sink = sink + 1;
-  double busy = meter.Percent();
-  EXPECT_GT(busy, 10.0);  // a busy loop on one core is near 100 %
-  EXPECT_LE(busy, 100.0 * 64);
+  while (ClockSeconds(CLOCK_PROCESS_CPUTIME_ID) - innerCpu < 0.2) sink = sink + 1;
+  const double innerCpuUsed = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID) - innerCpu;
+  const double innerWallUsed = ClockSeconds(CLOCK_MONOTONIC) - innerWall;
+  const double busy = meter.Percent();
+  const double outerCpuUsed = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID) - outerCpu;
+  const double outerWallUsed = ClockSeconds(CLOCK_MONOTONIC) - outerWall;
+  constexpr double kRounding = 1e-6;
+  EXPECT_GE(busy, 100.0 * innerCpuUsed / outerWallUsed * (1 - kRounding));
+  EXPECT_LE(busy, 100.0 * outerCpuUsed / innerWallUsed * (1 + kRounding));
 }
 
 TEST(FakeClock, TimeAndPauseObeyItWhileItExists) {

@@ -13,11 +13,6 @@ using bustest::LineIndex;
 using bustest::LinesStartingWith;
 using testsupport::ChildProcess;
 
-const bool g_isolated = [] {
-  std::string why;
-  return testsupport::EnterOwnNetworkNamespace(&why);
-}();
-
 int ExitCode(ChildProcess& child) {
   int status = 0;
   if (!child.Wait(kPatience, &status)) return -1;
@@ -25,7 +20,7 @@ int ExitCode(ChildProcess& child) {
 }
 
 TEST(RunLoop, AnEmptyMissionNameMeansDefaultsOnPort9000) {
-  if (!g_isolated) GTEST_SKIP() << "needs its own network namespace for the fixed port";
+  REQUIRE_OWN_NETWORK();
   ChildProcess server, probe;
   ASSERT_TRUE(server.Start(testsupport::BinPath("MOOSDB"), {}));
   ASSERT_TRUE(testsupport::WaitForTcpPort(9000, kPatience));
@@ -50,8 +45,8 @@ TEST(RunLoop, AnUnreadableMissionEndsRunBeforeStartUp) {
 
 class RunLoopWithServer : public ::testing::Test {
  protected:
-  void SetUp() override { m_Port = testsupport::FreeTcpPort(); }
-  int m_Port = 0;
+  void SetUp() override { REQUIRE_OWN_NETWORK(); }
+  const int m_Port = bustest::kBusPort;
   bustest::Server m_Server;
 };
 
@@ -92,8 +87,9 @@ TEST_F(RunLoopWithServer, CommandLineSwitchesOverrideTheMission) {
   ASSERT_TRUE(m_Server.Start(m_Port));
   ChildProcess probe;
   // The mission names a port where nothing listens; the switch names the real one.
+  testsupport::RefusingPort nothing;
   ASSERT_TRUE(bustest::StartProbe(
-      probe, testsupport::FreeTcpPort(), "pSwitched", "",
+      probe, nothing.Port(), "pSwitched", "",
       {"--moos_port=" + std::to_string(m_Port), "--moos_app_tick=50", "--moos_unknown=1"}));
   ASSERT_TRUE(bustest::WaitForLine(probe, "FIRST_ITERATE", kPatience)) << probe.Output();
   EXPECT_LT(LineIndex(probe.Output(), "CONNECT 1"), LineIndex(probe.Output(), "STARTUP"));

@@ -1,6 +1,8 @@
 // CMOOSThread and XPCUdpSocket, the board emulator's platform pieces.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <pthread.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -79,10 +81,19 @@ TEST(MOOSThreadTest, AThreadTheSystemCannotCreateIsReportedAndNotRunning) {
   EXPECT_TRUE(worker.thread.Stop());
 }
 
+// The port the system gave a socket bound to port 0.
+int BoundPort(const XPCUdpSocket& socket) {
+  sockaddr_in address{};
+  socklen_t length = sizeof(address);
+  getsockname(socket.iGetSocketFd(), reinterpret_cast<sockaddr*>(&address), &length);
+  return ntohs(address.sin_port);
+}
+
 TEST(XPCUdpSocketTest, SendsAndReceivesOnLoopback) {
-  int port = testsupport::FreeTcpPort();  // UDP of the same number is free in practice
-  XPCUdpSocket receiver(port);
+  XPCUdpSocket receiver(0);
   receiver.vBindSocket();
+  const int port = BoundPort(receiver);
+  ASSERT_NE(port, 0);
   XPCUdpSocket sender(0);
   sender.vSetBroadcast(true);
   char buffer[64] = {0};
@@ -105,9 +116,9 @@ TEST(XPCUdpSocketTest, FailuresThrowWithTheReason) {
   } catch (const XPCException& error) {
     EXPECT_NE(std::string(error.sGetException()).find("no-such-host.invalid"), std::string::npos);
   }
-  int port = testsupport::FreeTcpPort();
-  XPCUdpSocket first(port), second(port);
+  XPCUdpSocket first(0);
   first.vBindSocket();
+  XPCUdpSocket second(BoundPort(first));
   EXPECT_THROW(second.vBindSocket(), XPCException);
 }
 

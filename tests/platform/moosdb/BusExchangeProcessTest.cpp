@@ -11,22 +11,20 @@ namespace {
 using bustest::kPatience;
 using testsupport::ChildProcess;
 
-const bool g_isolated = (bustest::IsolateNetwork(), true);
-
 class BusExchange : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_Port = testsupport::FreeTcpPort();
+    REQUIRE_OWN_NETWORK();
     ASSERT_TRUE(m_Server.Start(m_Port, testsupport::WriteTempFile("", ".log")));
   }
 
-  // Starts pBusProbe and waits for its start-up.
+  // Starts pBusProbe and waits until the server has its subscriptions.
   void StartProbe(ChildProcess& probe, const std::string& name, const std::string& blocks) {
     ASSERT_TRUE(bustest::StartProbe(probe, m_Port, name, blocks));
-    ASSERT_TRUE(bustest::WaitForLine(probe, "STARTUP", kPatience)) << probe.Output();
+    ASSERT_TRUE(bustest::WaitForLine(probe, "READY", kPatience)) << probe.Output();
   }
 
-  int m_Port = 0;
+  const int m_Port = bustest::kBusPort;
   bustest::Server m_Server;
 };
 
@@ -124,9 +122,10 @@ TEST_F(BusExchange, ABatchReachesOnNewMailSortedByTimeAndStable) {
   StartProbe(a, "pA", Block("pA", {"subscribe = T", "block_on = HOLD"}));
   bustest::Observer test;
   ASSERT_TRUE(test.Start(m_Port, "tester"));
-  ASSERT_TRUE(test.PostNumber("HOLD", 2));
+  ASSERT_TRUE(test.PostNumber("HOLD", 6));
   ASSERT_TRUE(bustest::WaitForLine(a, "BLOCK_BEGIN", kPatience));
-  // All of these arrive while the application thread is blocked: one batch.
+  // All of these arrive while the application thread is blocked (a wide margin for a loaded
+  // machine): one batch.
   ASSERT_TRUE(test.PostText("T", "a", 5005));
   ASSERT_TRUE(test.PostText("T", "b", 5003));
   ASSERT_TRUE(test.PostText("T", "c", 5004));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 
 #include "BusTestSupport.h"
 #include "moos/MOOSTime.h"
@@ -15,12 +16,24 @@ using bustest::kPatience;
 using bustest::LinesStartingWith;
 using testsupport::ChildProcess;
 
-const bool g_isolated = (bustest::IsolateNetwork(), true);
-
 std::string LittleEndian32(uint32_t value) {
   std::string bytes(4, '\0');
   for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
   return bytes;
+}
+
+// The most a TCP connection's two kernel buffers can hold (the receiver's and the sender's
+// maximum), in MiB rounded up: bytes that leave the server without being read.
+int KernelBuffersMiB() {
+  auto maximum = [](const char* path) {
+    std::ifstream file(path);
+    long low = 0, standard = 0, most = 0;
+    file >> low >> standard >> most;
+    return most;
+  };
+  const long bytes =
+      maximum("/proc/sys/net/ipv4/tcp_rmem") + maximum("/proc/sys/net/ipv4/tcp_wmem");
+  return static_cast<int>((bytes + (1 << 20) - 1) >> 20);
 }
 
 std::string Hello(const std::string& name) {
@@ -32,7 +45,7 @@ std::string Hello(const std::string& name) {
 class BusResilience : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_Port = testsupport::FreeTcpPort();
+    REQUIRE_OWN_NETWORK();
     m_ServerLog = testsupport::WriteTempFile("", ".log");
     ASSERT_TRUE(m_Server.Start(m_Port, m_ServerLog));
     ASSERT_TRUE(m_Test.Start(m_Port, "tester"));
@@ -49,10 +62,10 @@ class BusResilience : public ::testing::Test {
 
   void StartProbe(ChildProcess& probe, const std::string& name, const std::string& blocks) {
     ASSERT_TRUE(bustest::StartProbe(probe, m_Port, name, blocks));
-    ASSERT_TRUE(bustest::WaitForLine(probe, "STARTUP", kPatience)) << probe.Output();
+    ASSERT_TRUE(bustest::WaitForLine(probe, "READY", kPatience)) << probe.Output();
   }
 
-  int m_Port = 0;
+  const int m_Port = bustest::kBusPort;
   std::string m_ServerLog;
   bustest::Server m_Server;
   bustest::Observer m_Test;
@@ -62,12 +75,12 @@ TEST_F(BusResilience, ABlockedProgramDoesNotDelayDeliveryToAnother) {
   ChildProcess blocked, free_running;
   StartProbe(blocked, "pBlocked", Block("pBlocked", {"subscribe = X", "block_on = HOLD"}));
   StartProbe(free_running, "pFree", Block("pFree", {"subscribe = X"}));
-  ASSERT_TRUE(m_Test.PostNumber("HOLD", 3));
+  ASSERT_TRUE(m_Test.PostNumber("HOLD", 8));
   ASSERT_TRUE(bustest::WaitForLine(blocked, "BLOCK_BEGIN", kPatience));
   ASSERT_TRUE(m_Test.PostText("X", "during"));
   ASSERT_TRUE(bustest::WaitForLine(free_running, "MAIL X ", kPatience));
   EXPECT_TRUE(LinesStartingWith(blocked.Output(), "BLOCK_END").empty())
-      << "pFree got X only after pBlocked's 3 s block";
+      << "pFree got X only after pBlocked's 8 s block";
   // Nothing is lost for the blocked one: it gets X once the block is over.
   ASSERT_TRUE(bustest::WaitForLine(blocked, "MAIL X ", kPatience));
   std::string log = blocked.Output();
@@ -83,16 +96,18 @@ TEST_F(BusResilience, AClientThatStopsReadingIsCutOffAloneWhenItsQueueOverflows)
   bustest::Observer poster;
   ASSERT_TRUE(poster.Start(m_Port, "poster"));
   ASSERT_TRUE(m_Test.Subscribe({"BESIDE"}));
-  // 96 MiB for a client that never reads (the server's bound is 64 MiB), 1 MiB at a time.
+  // For a client that never reads, more than the server's bound (64 MiB) and what the kernel
+  // buffers of its connection can hold, 1 MiB at a time.
+  const int posts = 64 + KernelBuffersMiB() + 8;
   std::string megabyte(1 << 20, 'x');
-  for (int i = 0; i < 96; ++i) {
+  for (int i = 0; i < posts; ++i) {
     ASSERT_TRUE(poster.Client().Post(CMOOSMsg::Binary("FLOOD", megabyte, MOOSTime())));
     ASSERT_TRUE(poster.PostNumber("BESIDE", i));
     if (i % 8 == 7) {
       ASSERT_TRUE(poster.Client().Flush(kPatience));
     }
   }
-  ASSERT_TRUE(m_Test.WaitForCount("BESIDE", 96, kPatience));
+  ASSERT_TRUE(m_Test.WaitForCount("BESIDE", posts, kPatience));
   ASSERT_TRUE(testsupport::WaitUntil(
       [&] {
         return m_Server.Process().Output().find("stalled is not reading") != std::string::npos;
@@ -114,9 +129,24 @@ TEST_F(BusResilience, EveryClientReconnectsAfterTheServerRestarts) {
   ASSERT_TRUE(bustest::WaitForLine(a, "CONNECT 2", kPatience)) << a.Output();
   ASSERT_TRUE(m_Test.Client().WaitForConnection(kPatience));
   ASSERT_TRUE(m_Test.Client().Flush(kPatience));  // its subscriptions are back at the server
+  // pA's are once a MARK reaches it (it subscribes to X before MARK); until then a posting
+  // would be lost, so MARK is posted again.
+  double next_post = 0;
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] {
+        if (MOOSTime() >= next_post) {
+          m_Test.PostText("MARK", "again");
+          next_post = MOOSTime() + 0.5;
+        }
+        return !LinesStartingWith(a.Output(), "MAIL MARK ").empty();
+      },
+      kPatience))
+      << a.Output();
   ASSERT_TRUE(m_Test.PostText("X", "after restart"));
   ASSERT_TRUE(m_Test.PostText("MARK", "end"));
-  ASSERT_TRUE(bustest::WaitForLine(a, "MAIL MARK ", kPatience)) << a.Output();
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] { return a.Output().find(" tester end\n") != std::string::npos; }, kPatience))
+      << a.Output();
   auto got = LinesStartingWith(a.Output(), "MAIL X ");
   ASSERT_EQ(got.size(), 1u) << a.Output();
   EXPECT_NE(got[0].find("after restart"), std::string::npos);

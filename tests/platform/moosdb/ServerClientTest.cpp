@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "DbServer.h"
+#include "OwnNetwork.h"
 #include "ProcessSupport.h"
 #include "moos/CommClient.h"
 #include "moos/MOOSTime.h"
@@ -64,6 +65,7 @@ size_t CountOf(const MOOSMSG_LIST& mail, const std::string& key) {
 }
 
 TEST(ServerClient, OnConnectRunsAtEveryConnectionAndSubscriptionsComeBack) {
+  REQUIRE_OWN_NETWORK();  // the server comes back on the same port
   auto server = std::make_unique<ServerThread>(0);
   int port = server->Port();
   std::atomic<int> connections{0};
@@ -124,13 +126,15 @@ TEST(ServerClient, FlushConfirmsOnlyWhenTheServerHasEverything) {
   for (const CMOOSMsg& msg : mail) ASSERT_EQ(msg.GetDouble(), expected++);
 
   MOOS::CommClient lonely;
-  ASSERT_TRUE(lonely.Start("localhost", testsupport::FreeTcpPort(), "pLonely", 50, nullptr));
+  testsupport::RefusingPort nothing;
+  ASSERT_TRUE(lonely.Start("localhost", nothing.Port(), "pLonely", 50, nullptr));
   EXPECT_FALSE(lonely.Flush(0.3));  // no server: no confirmation
   EXPECT_FALSE(lonely.WaitForConnection(0.1));
 }
 
 TEST(ServerClient, ThePostingsQueuedWhileDisconnectedAreBoundedKeepingTheNewest) {
-  int port = testsupport::FreeTcpPort();
+  REQUIRE_OWN_NETWORK();  // the server starts later on a port chosen now
+  const int port = 9000;
   MOOS::CommClient client;
   client.Register("BIG");
   ASSERT_TRUE(client.Start("localhost", port, "pQueue", 50, nullptr));

@@ -9,8 +9,6 @@ namespace {
 using bustest::kPatience;
 using testsupport::ChildProcess;
 
-const bool g_isolated = (bustest::IsolateNetwork(), true);
-
 // Runs a tool to its end; the exit code, or -1 when it did not end in time.
 int RunToEnd(ChildProcess& tool, double timeout = kPatience) {
   int status = 0;
@@ -21,7 +19,7 @@ int RunToEnd(ChildProcess& tool, double timeout = kPatience) {
 class Tools : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_Port = testsupport::FreeTcpPort();
+    REQUIRE_OWN_NETWORK();
     ASSERT_TRUE(m_Server.Start(m_Port));
     ASSERT_TRUE(m_Observer.Start(m_Port, "tester"));
   }
@@ -33,7 +31,7 @@ class Tools : public ::testing::Test {
                       testsupport::WriteTempFile("", ".log"));
   }
 
-  int m_Port = 0;
+  const int m_Port = bustest::kBusPort;
   bustest::Server m_Server;
   bustest::Observer m_Observer;
 };
@@ -91,8 +89,12 @@ TEST_F(Tools, WatchPrintsOneLinePerPostingUntilTheCount) {
   ChildProcess first, second;
   ASSERT_TRUE(StartTool(first, "uWatch", {"W_A", "W_B", "--count=3"}));
   ASSERT_TRUE(StartTool(second, "uWatch", {"W_B", "--count=1"}));
-  ASSERT_TRUE(bustest::WaitForLine(first, "uWatch_", kPatience)) << first.Output();
-  ASSERT_TRUE(bustest::WaitForLine(second, "uWatch_", kPatience)) << second.Output();
+  // Postings made before the server has a watcher's subscriptions would never reach it.
+  auto watching = [](ChildProcess& tool) {
+    return "uWatch_" + std::to_string(tool.Pid()) + ": watching ";
+  };
+  ASSERT_TRUE(bustest::WaitForLine(first, watching(first), kPatience)) << first.Output();
+  ASSERT_TRUE(bustest::WaitForLine(second, watching(second), kPatience)) << second.Output();
   ASSERT_TRUE(m_Observer.PostText("W_OTHER", "not watched"));
   ASSERT_TRUE(m_Observer.PostText("W_A", "line one\nline\ttwo", 1234.5));
   ASSERT_TRUE(m_Observer.PostNumber("W_B", 0.1, 1235));

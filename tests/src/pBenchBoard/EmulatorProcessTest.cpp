@@ -1,4 +1,4 @@
-// pBenchBoard as a process, in its own network namespace (port 8001 is fixed).
+// pBenchBoard as a process, in the binary's own network namespace (port 8001 is fixed).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -11,6 +11,7 @@
 #include <csignal>
 #include <string>
 
+#include "OwnNetwork.h"
 #include "ProcessSupport.h"
 
 namespace {
@@ -32,14 +33,8 @@ sockaddr_in loopback(int port) {
 
 class EmulatorProcess : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    std::string why;
-    s_isolated = testsupport::EnterOwnNetworkNamespace(&why);
-    if (!s_isolated) s_why = why;
-  }
-
   void SetUp() override {
-    if (!s_isolated) GTEST_SKIP() << "no network namespace: " << s_why;
+    REQUIRE_OWN_NETWORK();  // port 8001 is fixed
     // No bus: the emulator starts without one after the connect time-out.
     mission = testsupport::WriteTempFile(
         "ServerHost = localhost\nServerPort = 9000\n\nProcessConfig = pBenchBoard\n{\n"
@@ -52,8 +47,6 @@ class EmulatorProcess : public ::testing::Test {
                           {mission, "pBenchBoard", "--moos_connect_timeout=0"}, log);
   }
 
-  static inline bool s_isolated = false;
-  static inline std::string s_why;
   std::string mission;
 };
 

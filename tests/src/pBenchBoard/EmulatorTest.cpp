@@ -15,6 +15,7 @@
 #include <sys/syscall.h>
 #include <memory>
 
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "CommandFrameSamples.h"
 #include "FakeSimulation.h"
 #include "LoopbackPeer.h"
+#include "OwnNetwork.h"
 #include "ProcessSupport.h"
 #include "moos/AppHarness.h"
 
@@ -39,6 +41,34 @@ std::optional<AUVEmbedded> readTelemetry(FakeBoardLink& link, double timeout_sec
   AUVEmbedded telemetry;
   boardframes::readTelemetryFrame(frame->data(), frame->size(), telemetry);
   return telemetry;
+}
+
+// The threads of this process but the calling one.
+std::vector<pid_t> OtherThreads() {
+  std::vector<pid_t> threads;
+  const pid_t self = static_cast<pid_t>(syscall(SYS_gettid));
+  if (DIR* tasks = opendir("/proc/self/task")) {
+    while (dirent* task = readdir(tasks)) {
+      if (task->d_name[0] == '.') continue;
+      const pid_t thread = static_cast<pid_t>(std::atoi(task->d_name));
+      if (thread != self) threads.push_back(thread);
+    }
+    closedir(tasks);
+  }
+  return threads;
+}
+
+// True when every other thread is asleep in a wait (state S in its stat line).
+bool OtherThreadsAreWaiting() {
+  for (pid_t thread : OtherThreads()) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t end_of_name = line.rfind(')');
+    if (end_of_name == std::string::npos || end_of_name + 2 >= line.size()) continue;  // gone
+    if (line[end_of_name + 2] != 'S') return false;
+  }
+  return true;
 }
 
 bool hasRunWarning(const Emulator& app, const std::string& text, unsigned count = 1) {
@@ -63,10 +93,9 @@ bool hasRunWarning(const Emulator& app, const std::string& text, unsigned count 
 class EmulatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    REQUIRE_OWN_NETWORK();  // the emulator's datagram port is fixed
     std::string why;
     ASSERT_TRUE(simulation.open(0, "127.0.0.1", &why)) << why;
-    local_port = testsupport::FreeUdpPort();
-    ASSERT_GT(local_port, 0);
   }
 
   std::string mission(const std::string& extra_lines = "") const {
@@ -109,13 +138,15 @@ class EmulatorTest : public ::testing::Test {
 
   MOOS::FakeClock clock{1000.0};
   FakeSimulation simulation;
-  int local_port = 0;
+  const int local_port = 8080;
   std::unique_ptr<Emulator> app;
   std::unique_ptr<MOOS::AppHarness> harness;  // destroyed before the emulator
 };
 
 TEST_F(EmulatorTest, SetPointsAndZeroActuatorsBeforeTheBoardLinkConnects) {
   start(mission());
+  // The connect thread shows "Connect..." until the next step; once it listens, that is done.
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return app->boardPort() != 0; }, kWait));
   harness->Mail({MOOS::AppHarness::Num("DESIRED_DEPTH", 2.5),
                  MOOS::AppHarness::Num("DESIRED_HEADING", 90),
                  MOOS::AppHarness::Num("DESIRED_SPEED", 1.5),
@@ -375,20 +406,26 @@ TEST_F(EmulatorTest, BoardLinkThatStopsReadingNeverBlocksTheStepAndFramesStayWho
   for (int i = 0; i < 1000; ++i, ++steps) ASSERT_TRUE(harness->Step());
   ASSERT_GT(app->skippedTelemetryFrames(), 0u);
 
-  // What did go out is whole frames, in step order; together with the left-out ones (and at
-  // most one frame the socket took in part) they account for every step.
+  // What did go out is whole frames, in step order; with the left-out ones they account for
+  // every step but at most one, whose frame the socket took in part. The next step completes
+  // that frame and writes its own.
   unsigned frames = 0;
   int last_count = -1;
-  while (const auto telemetry = readTelemetry(link, 1.0)) {
+  auto readFrame = [&] {
+    const auto telemetry = readTelemetry(link, kWait);
+    ASSERT_TRUE(telemetry) << frames << " + " << app->skippedTelemetryFrames() << " of " << steps;
     ASSERT_EQ(telemetry->header, kTelemetryHeader) << "frame " << frames;
     ASSERT_EQ(telemetry->footer, kTelemetryFooter) << "frame " << frames;
     ASSERT_NE(int(telemetry->count), last_count) << "frame " << frames;
     last_count = telemetry->count;
     ++frames;
-  }
-  const unsigned accounted = frames + app->skippedTelemetryFrames();
-  EXPECT_TRUE(accounted == steps || accounted + 1 == steps)
-      << frames << " + " << app->skippedTelemetryFrames() << " of " << steps;
+  };
+  while (frames + app->skippedTelemetryFrames() + 1 < steps) ASSERT_NO_FATAL_FAILURE(readFrame());
+  ASSERT_TRUE(harness->Step());
+  ++steps;
+  while (frames + app->skippedTelemetryFrames() < steps) ASSERT_NO_FATAL_FAILURE(readFrame());
+  EXPECT_EQ(frames + app->skippedTelemetryFrames(), steps);
+  EXPECT_FALSE(link.hasData()) << "more frames than steps";
 }
 
 TEST_F(EmulatorTest, SignalsWhileWaitingForTheBoardLinkAreNotFatal) {
@@ -401,14 +438,11 @@ TEST_F(EmulatorTest, SignalsWhileWaitingForTheBoardLinkAreNotFatal) {
 
   start(mission());
   ASSERT_TRUE(testsupport::WaitUntil([&] { return app->boardPort() != 0; }, kWait));
-  // Every thread of the process, the emulator's waiting workers among them, gets signals.
+  // Every other thread of the process, the emulator's waiting workers among them, gets a signal
+  // whenever it waits again, twenty times over.
   for (int round = 0; round < 20; ++round) {
-    if (DIR* tasks = opendir("/proc/self/task")) {
-      while (dirent* task = readdir(tasks))
-        if (task->d_name[0] != '.') syscall(SYS_tgkill, getpid(), std::atoi(task->d_name), SIGUSR1);
-      closedir(tasks);
-    }
-    usleep(10000);
+    ASSERT_TRUE(testsupport::WaitUntil([] { return OtherThreadsAreWaiting(); }, kWait));
+    for (pid_t thread : OtherThreads()) syscall(SYS_tgkill, getpid(), thread, SIGUSR1);
   }
   FakeBoardLink link;
   connectBoardLink(link);

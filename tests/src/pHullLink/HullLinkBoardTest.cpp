@@ -1,5 +1,6 @@
 // The board connection, against a fake board in this process: what is written when, one record
-// per read, link loss and reconnection, and whole frames when the board stops reading.
+// per read, link loss and reconnection, and whole frames when the board stops reading. The
+// binary has its own network namespace, so the board's ports are nobody else's.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include "BoardFrames.h"
 #include "HullLinkFixture.h"
 #include "LoopbackPeer.h"
+#include "OwnNetwork.h"
 
 namespace {
 
@@ -37,6 +39,15 @@ class HullLinkBoard : public HullLinkFixture {
     }
     return out;
   }
+  // Reads until the board link has nothing left in its socket to send.
+  void drain() {
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] {
+          board.pump(0.05);
+          return socketio::queuedBytes(app->boardSocket()) == 0 && board.unreadBytes() == 0;
+        },
+        kWait));
+  }
   // Waits for `count` frames in total, then checks that no more follow.
   void expectFrames(size_t count) {
     ASSERT_TRUE(board.waitForBytes(count * kCommandFrameSize, kWait));
@@ -48,16 +59,16 @@ class HullLinkBoard : public HullLinkFixture {
 };
 
 TEST_F(HullLinkBoard, CommandsBeforeTheConnectionAreNotWrittenAnywhere) {
-  const int port = testsupport::FreeTcpPort();
-  ASSERT_GT(port, 0);
-  startAgainst(static_cast<uint16_t>(port));
+  REQUIRE_OWN_NETWORK();  // the board's port, 8001, is free until the board listens
+  const uint16_t port = hulllink::BoardEndpoint().port;
+  startAgainst(port);
   ASSERT_TRUE(mail({num("uManual_enable_cmd", 1),
                     str("uManual_drive_cmd", R"({"Thrust": -30, "Heading": -90})")}));
   EXPECT_FALSE(harness->Step()) << "nothing listens yet";
   EXPECT_EQ(app->boardSocket(), -1) << "a failed connect closes its socket";
   EXPECT_EQ(app->boardConnectResult(), -1);
 
-  ASSERT_TRUE(board.listen(static_cast<uint16_t>(port)));
+  ASSERT_TRUE(board.listen(port));
   connect();
   expectFrames(1);
   EXPECT_EQ(frames()[0], frameBytes()) << "the step writes the current image";
@@ -147,6 +158,7 @@ TEST_F(HullLinkBoard, ClosedConnectionIsReplacedByAFreshOne) {
 }
 
 TEST_F(HullLinkBoard, BoardAwayForSeveralStepsGivesOneLineAndAFreshSocketEachTry) {
+  REQUIRE_OWN_NETWORK();  // the link keeps trying the port while nothing listens there
   listenAndStart();
   const uint16_t port = board.port();
   connect();
@@ -177,29 +189,36 @@ TEST_F(HullLinkBoard, DestroyingTheApplicationEndsItsReader) {
 }
 
 TEST_F(HullLinkBoard, ABoardThatStopsReadingGetsOnlyWholeFramesAndNeverBlocksTheSteps) {
-  int small = 2048;
-  listenAndStart();
+  // Small buffers on both sides only make the connection fill sooner.
+  ASSERT_TRUE(board.listen(0, 4096));
+  startAgainst(board.port());
   connect();
+  int small = 2048;
   ::setsockopt(app->boardSocket(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-  // The board reads nothing while thousands of frames are offered.
-  for (int i = 0; i < 3000; ++i) {
-    harness->Step();
-    mail({str("uMotion_control_cmd",
-              "{\"thrust\": " + std::to_string(i % 100) + ", \"rudder\": 3}")});
-  }
-  auto drain = [&] {
-    for (size_t before = SIZE_MAX; before != board.received().size();) {
-      before = board.received().size();
-      board.pump(0.3);
-    }
+
+  // The board reads nothing while frames are offered (one per step, one per command) until
+  // frames are left out, then some more: every step and command returns.
+  size_t offered = 1;  // the frame of the step that connected
+  auto offer = [&](int round) {
+    ASSERT_TRUE(harness->Step());
+    ASSERT_TRUE(mail({str("uMotion_control_cmd",
+                          "{\"thrust\": " + std::to_string(round % 100) + ", \"rudder\": 3}")}));
+    offered += 2;
   };
+  constexpr int kMostRounds = 1000000;
+  int round = 0;
+  for (; app->skippedFrames() == 0 && round < kMostRounds; ++round) offer(round);
+  ASSERT_GT(app->skippedFrames(), 0u) << "the connection never filled";
+  for (int more = 0; more < 100; ++more) offer(round++);
+
+  // The board reads again. A frame that went out only in part is completed by the next write.
   drain();
-  // A frame that went out only in part is completed by the next write.
   ASSERT_TRUE(harness->Step());
+  ++offered;
   drain();
-  ASSERT_GT(board.received().size(), 0u);
   const auto sent = frames();  // every frame whole, valid and aligned
-  EXPECT_LT(sent.size(), 6000u) << "frames were dropped while the board was full";
+  EXPECT_EQ(sent.size() + app->skippedFrames(), offered);
+  EXPECT_EQ(sent.back(), frameBytes()) << "the last frame carries the newest command";
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// pHullLink as a process, with the real MOOSDB and a fake board on 127.0.0.1:8001, in a network
-// namespace of its own so that the fixed board port never meets another test's.
+// pHullLink as a process, with the real MOOSDB and a fake board on 127.0.0.1:8001, in the
+// binary's own network namespace, so that the fixed ports never meet another test's.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -11,13 +11,11 @@
 #include "BusTestSupport.h"
 #include "JsonText.h"
 #include "LoopbackPeer.h"
+#include "moos/MOOSTime.h"
 
 namespace {
 
 using bustest::kPatience;
-
-std::string g_isolationError;
-const bool g_isolated = testsupport::EnterOwnNetworkNamespace(&g_isolationError);
 
 constexpr uint16_t kBoardPort = 8001;
 const char* const kRecord = "uDevice_monitor_fb";
@@ -43,8 +41,7 @@ long cpuTicks(pid_t pid) {
 class HullLinkProcess : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!g_isolated) GTEST_SKIP() << "no network namespace: " << g_isolationError;
-    busPort = testsupport::FreeTcpPort();
+    REQUIRE_OWN_NETWORK();
     ASSERT_TRUE(server.Start(busPort, testsupport::WriteTempFile("", ".log")));
     ASSERT_TRUE(observer.Start(busPort, "tester"));
     ASSERT_TRUE(observer.Subscribe({kRecord, "DB_CLIENTS"}));
@@ -99,7 +96,7 @@ class HullLinkProcess : public ::testing::Test {
       ASSERT_TRUE(boardframes::isValidCommandFrame(&bytes[at])) << "frame at " << at;
   }
 
-  int busPort = 0;
+  const int busPort = bustest::kBusPort;
   bustest::Server server;
   bustest::Observer observer;
   testsupport::ChildProcess hullLink;
@@ -109,13 +106,22 @@ class HullLinkProcess : public ::testing::Test {
 
 TEST_F(HullLinkProcess, CommandsBeforeTheConnectionWaitForItThenEveryStepAndCommandWrites) {
   startHullLink();
-  ASSERT_TRUE(observer.PostNumber("uManual_enable_cmd", 1));
-  ASSERT_TRUE(observer.PostText("uManual_drive_cmd", R"({"Thrust": -30, "Heading": -90})"));
-  ASSERT_TRUE(observer.PostText("uMission_origin_cmd",
-                                R"({"lon": 121.5, "lat": 31.25, "alt": 0, "task": "T"})"));
-  // The origin file shows that the batch has been handled, still without a board.
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return !testsupport::ReadFile(originPath()).empty(); },
-                                     kPatience))
+  // The origin file shows that the commands have been handled, still without a board. They are
+  // posted again until then: the bus keeps no history, and the board link may not yet be
+  // subscribed when it shows among the clients.
+  double nextPost = 0;
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] {
+        if (MOOSTime() >= nextPost) {
+          observer.PostNumber("uManual_enable_cmd", 1);
+          observer.PostText("uManual_drive_cmd", R"({"Thrust": -30, "Heading": -90})");
+          observer.PostText("uMission_origin_cmd",
+                            R"({"lon": 121.5, "lat": 31.25, "alt": 0, "task": "T"})");
+          nextPost = MOOSTime() + 0.5;
+        }
+        return !testsupport::ReadFile(originPath()).empty();
+      },
+      kPatience))
       << hullLink.Output();
 
   ASSERT_TRUE(board.listen(kBoardPort));
