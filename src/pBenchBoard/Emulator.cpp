@@ -1,5 +1,7 @@
 #include "Emulator.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,12 +11,13 @@
 
 #include "ActuatorDecoding.h"
 #include "EmulatorSettings.h"
+#include "SocketIo.h"
 #include "TelemetryFill.h"
 #include "mbutil/MBUtils.h"
 
 namespace {
 
-constexpr double kReceiveWaitSeconds = 0.1;
+constexpr int kReceiveWaitMs = 100;
 constexpr auto kWorkerPause = std::chrono::milliseconds(50);
 constexpr int kServerFailureStatus = 255;
 
@@ -65,7 +68,7 @@ bool Emulator::OnStartUp() {
   {
     std::lock_guard<std::mutex> guard(m_lock);
     m_peer = benchboard::SimulationPeer(matlab_host);
-    m_peer.setResolved(address, steadySeconds());
+    m_peer.setResolved(address, steadySeconds(), benchboard::localNetworks());
   }
   if (address.empty()) reportRunWarning(unresolvedWarning(matlab_host));
 
@@ -115,6 +118,8 @@ bool Emulator::Iterate() {
     p_870server_1.postInfo();
     setConnectText(" 870 Server...");
   } else {
+    // Without a board link the actuators are at rest, not at a former link's last command.
+    benchboard::setActuatorSlots(AUVCmd(), sendBuf);
     setConnectText("No 870 Connect...");
   }
   sendCommandDatagram();
@@ -165,6 +170,9 @@ void Emulator::openSimulationSocket() {
     auto socket = std::make_unique<XPCUdpSocket>(local_port);
     socket->vSetBroadcast(true);
     socket->vBindSocket();
+    // Reads follow a wait for readiness; one that finds nothing must not block.
+    const int fd = socket->iGetSocketFd();
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     udp = std::move(socket);
   } catch (const XPCException& error) {
     std::cerr << error.sGetException() << "\n";
@@ -181,14 +189,19 @@ bool Emulator::receiveUdpDate() {
   uint8_t datagram[benchboard::kStateDatagramSize + 1];
   while (!receiveThread.IsQuitRequested()) {
     resolveSimulationIfDue();
-    int received = 0;
+    const socketio::Wait ready = socketio::waitFor(udp->iGetSocketFd(), POLLIN, kReceiveWaitMs);
+    if (ready == socketio::Wait::TimedOut) continue;
+    int received = -1;
     try {
-      received = udp->iRecieveMessage(datagram, sizeof(datagram), kReceiveWaitSeconds);
+      if (ready == socketio::Wait::Ready)
+        received = udp->iRecieveMessage(datagram, sizeof(datagram));
     } catch (const XPCException&) {
+    }
+    if (received < 0) {
       std::this_thread::sleep_for(kWorkerPause);
       continue;
     }
-    if (received <= 0) continue;
+    // Every datagram counts, an empty one too: a size other than 120 bytes is dropped.
     takeStateDatagram(datagram, received, udp->sGetSenderHost());
   }
   return true;
@@ -225,7 +238,7 @@ void Emulator::resolveSimulationIfDue() {
   const std::string address = benchboard::resolveIPv4(matlab_host);
   {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_peer.setResolved(address, now);
+    m_peer.setResolved(address, now, benchboard::localNetworks());
   }
   if (!address.empty()) retractRunWarning(unresolvedWarning(matlab_host));
 }

@@ -76,6 +76,7 @@ _870server::AcceptOutcome _870server::acceptClient(const QuitRequested& quit,
       std::lock_guard<std::mutex> guard(m_lock);
       cfd = client;
       m_writer.reset();
+      _870cmd = AUVCmd();  // nothing is commanded until this client's first valid frame
     }
     m_reassembler.reset();
     char peer_address[INET_ADDRSTRLEN] = {0};
@@ -151,4 +152,5 @@ void _870server::closeClient() {
   if (cfd >= 0) close(cfd);
   cfd = -1;
   m_writer.reset();
+  _870cmd = AUVCmd();  // the actuators go back to rest when the board link leaves
 }

@@ -55,7 +55,8 @@ class _870server {
   // client).
   bool postInfo();
 
-  // Closes the client (a client that cannot be served).
+  // Closes the client (one that has gone, or cannot be served); the last command goes back to
+  // its start values.
   void closeClient();
 
   bool hasClient() const;

@@ -18,7 +18,8 @@ float toFloat(double value) {
 }
 
 float headingFromYaw(double yawRadians) {
-  if (yawRadians <= 0) return toFloat(-yawRadians * 180.0 / kPi);
+  // 0 - v rather than -v: a yaw of 0 is the heading 0, not -0.
+  if (yawRadians <= 0) return toFloat((0.0 - yawRadians) * 180.0 / kPi);
   return toFloat(180.0 * (2.0 * kPi - yawRadians) / kPi);
 }
 

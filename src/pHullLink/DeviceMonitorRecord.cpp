@@ -16,6 +16,11 @@ constexpr int kBatteryTemp = 25;
 constexpr int kIridium = 255;
 constexpr int kThrowingLoadEnable = 255;
 constexpr double kVelocityScale = 0.01;
+
+// A real member's value; a zero is written as 0.0, never as -0.0.
+double real(double value) {
+  return value + 0.0;
+}
 }  // namespace
 
 std::string buildDeviceMonitorRecord(const EstimatedState& state, const AUVEmbedded& embedded,
@@ -23,14 +28,14 @@ std::string buildDeviceMonitorRecord(const EstimatedState& state, const AUVEmbed
   record["driveMode"] = kDriveMode;
   record["height"] = 0;
   record["depth"] = 0;
-  record["yaw"] = static_cast<double>(state.yaw);
+  record["yaw"] = real(state.yaw);
   record["pitch"] = 0;
   record["roll"] = 0;
-  record["insVX"] = kVelocityScale * state.linearVelocityNorth;
-  record["insVY"] = kVelocityScale * state.linearVelocityEast;
-  record["insVZ"] = kVelocityScale * state.linearVelocityDown;
-  record["currentLon"] = static_cast<double>(state.currentLon);
-  record["currentLat"] = static_cast<double>(state.currentLat);
+  record["insVX"] = real(kVelocityScale * state.linearVelocityNorth);
+  record["insVY"] = real(kVelocityScale * state.linearVelocityEast);
+  record["insVZ"] = real(kVelocityScale * state.linearVelocityDown);
+  record["currentLon"] = real(state.currentLon);
+  record["currentLat"] = real(state.currentLat);
   record["currentAltitude"] = 0;
   record["dvlVX"] = 0;
   record["dvlVY"] = 0;
@@ -52,11 +57,11 @@ std::string buildDeviceMonitorRecord(const EstimatedState& state, const AUVEmbed
   const std::vector<double> position{state.currentLon, state.currentLat, 0.0};
   std::vector<double> ned{0.0, 0.0, 0.0};
   geodesy::ConvertLLAToNED(origin, position, ned);
-  record["north"] = ned[0];
-  record["east"] = ned[1];
-  record["referenceLon"] = static_cast<double>(state.referenceLon);
-  record["referenceLat"] = static_cast<double>(state.referenceLat);
-  record["referenceAltitude"] = static_cast<double>(state.referenceAltitude);
+  record["north"] = real(ned[0]);
+  record["east"] = real(ned[1]);
+  record["referenceLon"] = real(state.referenceLon);
+  record["referenceLat"] = real(state.referenceLat);
+  record["referenceAltitude"] = real(state.referenceAltitude);
   return jsontext::writeJsonText(record);
 }
 

@@ -23,10 +23,6 @@ bool reportParseFailure() {
   return false;
 }
 
-bool isValidOrigin(double lon, double lat, double alt) {
-  return std::isfinite(lon) && std::isfinite(lat) && std::fabs(lat) <= 90.0 &&
-         std::fabs(lon) <= 180.0 && std::isfinite(hulllink::toFloat(alt));
-}
 }  // namespace
 
 HullLink::HullLink(hulllink::BoardEndpoint board) : boardEndpoint(std::move(board)) {}
@@ -63,24 +59,26 @@ bool HullLink::takeFaultByte(const CMOOSMsg& msg) {
 }
 
 const mailtable::Table<HullLink>& HullLink::inputs() {
+  using mailtable::Kind;
   static const mailtable::Table<HullLink> table{
-      {"NAV_X", &HullLink::takeNavigation<&EstimatedState::offsetEast>},
-      {"NAV_Y", &HullLink::takeNavigation<&EstimatedState::offsetNorth>},
-      {"NAV_Z", &HullLink::takeDown},
-      {"NAV_LAT", &HullLink::takeNavigation<&EstimatedState::currentLat>},
-      {"NAV_LONG", &HullLink::takeNavigation<&EstimatedState::currentLon>},
-      {"NAV_SPEED", &HullLink::takeSpeed},
-      {"NAV_DEPTH", &HullLink::takeNavigation<&EstimatedState::depth>},
-      {"NAV_YAW", &HullLink::takeYaw},
-      {"NAV_PITCH", &HullLink::takeNavigation<&EstimatedState::pitch>},
-      {"Fault_LeakSensor", &HullLink::takeLeakMask},
-      {"Fault_Battery", &HullLink::takeFaultByte<&AUVEmbedded::fault_battery>},
-      {"Fault_EmergencyBattery", &HullLink::takeFaultByte<&AUVEmbedded::fault_emergencyBattery>},
-      {"Fault_Thrust", &HullLink::takeFaultByte<&AUVEmbedded::fault_thrust>},
-      {"uManual_drive_cmd", &HullLink::handleManualDrive},
-      {"uMotion_control_cmd", &HullLink::handleMotionControl},
-      {"uManual_enable_cmd", &HullLink::handleManualEnable},
-      {"uMission_origin_cmd", &HullLink::handleMissionOrigin},
+      {"NAV_X", Kind::Number, &HullLink::takeNavigation<&EstimatedState::offsetEast>},
+      {"NAV_Y", Kind::Number, &HullLink::takeNavigation<&EstimatedState::offsetNorth>},
+      {"NAV_Z", Kind::Number, &HullLink::takeDown},
+      {"NAV_LAT", Kind::Number, &HullLink::takeLatitude},
+      {"NAV_LONG", Kind::Number, &HullLink::takeNavigation<&EstimatedState::currentLon>},
+      {"NAV_SPEED", Kind::Number, &HullLink::takeSpeed},
+      {"NAV_DEPTH", Kind::Number, &HullLink::takeNavigation<&EstimatedState::depth>},
+      {"NAV_YAW", Kind::Number, &HullLink::takeYaw},
+      {"NAV_PITCH", Kind::Number, &HullLink::takeNavigation<&EstimatedState::pitch>},
+      {"Fault_LeakSensor", Kind::Number, &HullLink::takeLeakMask},
+      {"Fault_Battery", Kind::Number, &HullLink::takeFaultByte<&AUVEmbedded::fault_battery>},
+      {"Fault_EmergencyBattery", Kind::Number,
+       &HullLink::takeFaultByte<&AUVEmbedded::fault_emergencyBattery>},
+      {"Fault_Thrust", Kind::Number, &HullLink::takeFaultByte<&AUVEmbedded::fault_thrust>},
+      {"uManual_drive_cmd", Kind::Text, &HullLink::handleManualDrive},
+      {"uMotion_control_cmd", Kind::Text, &HullLink::handleMotionControl},
+      {"uManual_enable_cmd", Kind::Number, &HullLink::handleManualEnable},
+      {"uMission_origin_cmd", Kind::Text, &HullLink::handleMissionOrigin},
   };
   return table;
 }
@@ -97,10 +95,20 @@ void HullLink::loadOrigin() {
               estimatedState.referenceAltitude};
   }
   if (!hulllink::readOriginFile(llaOriginPath, origin)) {
-    // An absent global value leaves its field as it was.
-    m_MissionReader.GetValue("LongOrigin", origin.lon);
-    m_MissionReader.GetValue("LatOrigin", origin.lat);
-    m_MissionReader.GetValue("AltOrigin", origin.alt);
+    // An absent global value leaves its field as it was; values that give no position are
+    // not used at all.
+    double lon = origin.lon;
+    double lat = origin.lat;
+    double alt = origin.alt;
+    m_MissionReader.GetValue("LongOrigin", lon);
+    m_MissionReader.GetValue("LatOrigin", lat);
+    m_MissionReader.GetValue("AltOrigin", alt);
+    if (!hulllink::isValidOrigin(lon, lat, alt)) {
+      std::cerr << "Ignored the mission file's origin (LongOrigin " << lon << ", LatOrigin " << lat
+                << ", AltOrigin " << alt << "): not a position." << std::endl;
+      return;
+    }
+    origin = {hulllink::toFloat(lon), hulllink::toFloat(lat), hulllink::toFloat(alt)};
   }
   std::lock_guard<std::mutex> guard(sharedStateLock);
   estimatedState.referenceLon = origin.lon;
@@ -119,8 +127,16 @@ bool HullLink::OnNewMail(MOOSMSG_LIST& NewMail) {
 
 void HullLink::setNavigation(float EstimatedState::*field, double value) {
   const float number = hulllink::toFloat(value);
+  if (!std::isfinite(number)) return;  // not a number, or beyond float: the value stays
   std::lock_guard<std::mutex> guard(sharedStateLock);
   estimatedState.*field = number;
+}
+
+bool HullLink::takeLatitude(const CMOOSMsg& msg) {
+  const double latitude = msg.GetDouble();
+  if (!(std::fabs(latitude) <= 90.0)) return true;  // no latitude: the value stays
+  setNavigation(&EstimatedState::currentLat, latitude);
+  return true;
 }
 
 bool HullLink::takeDown(const CMOOSMsg& msg) {
@@ -139,6 +155,7 @@ bool HullLink::takeYaw(const CMOOSMsg& msg) {
 
 bool HullLink::takeSpeed(const CMOOSMsg& msg) {
   const double speed = msg.GetDouble();
+  if (!std::isfinite(hulllink::toFloat(speed))) return true;  // the velocities stay
   std::lock_guard<std::mutex> guard(sharedStateLock);
   const double psi = estimatedState.yaw * kPi / 180.0;
   estimatedState.linearVelocityNorth = hulllink::toFloat(speed * std::cos(psi));
@@ -225,7 +242,7 @@ bool HullLink::handleMissionOrigin(const CMOOSMsg& msg) {
       !jsontext::readNumberMember(command, "lon", lon) ||
       !jsontext::readNumberMember(command, "lat", lat) ||
       !jsontext::readNumberMember(command, "alt", alt) ||
-      !jsontext::readTextMember(command, "task", task) || !isValidOrigin(lon, lat, alt))
+      !jsontext::readTextMember(command, "task", task) || !hulllink::isValidOrigin(lon, lat, alt))
     return reportParseFailure();
   const hulllink::MissionOrigin origin{hulllink::toFloat(lon), hulllink::toFloat(lat),
                                        hulllink::toFloat(alt)};
@@ -251,6 +268,7 @@ bool HullLink::ensureConnected() {
   if (tcpSockFD == -1) {
     tcpSockFD = socketio::openStream();
     if (tcpSockFD == -1) return false;
+    socketio::setSendBuffer(tcpSockFD, static_cast<int>(kBoardQueueBytes));
   }
   if (tcpConnectRet == -1) {
     tcpConnectRet =

@@ -30,6 +30,10 @@ struct BoardEndpoint {
 
 class HullLink : public CMOOSApp {
  public:
+  // At most this many bytes of frames wait in the connection for a board that does not read
+  // (about 50 frames); beyond that a frame is left out, so the board never gets old commands.
+  static constexpr size_t kBoardQueueBytes = 50 * kCommandFrameSize;
+
   // The board's address is fixed in production; tests pass another one.
   explicit HullLink(hulllink::BoardEndpoint board = hulllink::BoardEndpoint());
   ~HullLink() override;
@@ -90,6 +94,7 @@ class HullLink : public CMOOSApp {
   template <float EstimatedState::*Field>
   bool takeNavigation(const CMOOSMsg& msg);
   bool takeDown(const CMOOSMsg& msg);
+  bool takeLatitude(const CMOOSMsg& msg);
   bool takeYaw(const CMOOSMsg& msg);
   bool takeSpeed(const CMOOSMsg& msg);
   bool takeLeakMask(const CMOOSMsg& msg);
@@ -123,7 +128,7 @@ class HullLink : public CMOOSApp {
   // Guards estimatedState and embeddedInfo, which the reader thread reads.
   mutable std::mutex sharedStateLock;
   hulllink::BoardEndpoint boardEndpoint;
-  socketio::FrameWriter frameWriter;
+  socketio::FrameWriter frameWriter{kBoardQueueBytes};
   std::thread readerThread;
   std::atomic<bool> readerStopping{false};
   std::atomic<bool> connectionLost{false};

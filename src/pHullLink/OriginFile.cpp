@@ -1,5 +1,7 @@
 #include "OriginFile.h"
 
+#include <cmath>
+
 #include "AtomicFile.h"
 #include "CommandValues.h"
 #include "JsonText.h"
@@ -7,22 +9,28 @@
 namespace hulllink {
 
 namespace {
-bool readFloatMember(const Json::Value& object, const char* name, float& out) {
+bool readNumber(const Json::Value& object, const char* name, double& out) {
   if (!object.isMember(name) || !object[name].isNumeric()) return false;
-  out = toFloat(object[name].asDouble());
+  out = object[name].asDouble();
   return true;
 }
 }  // namespace
 
+bool isValidOrigin(double lon, double lat, double alt) {
+  return std::isfinite(lon) && std::isfinite(lat) && std::fabs(lat) <= 90.0 &&
+         std::fabs(lon) <= 180.0 && std::isfinite(toFloat(alt));
+}
+
 bool readOriginFile(const std::string& path, MissionOrigin& origin) {
   Json::Value content;
   if (!jsontext::readJsonObjectFile(path, content)) return false;
-  MissionOrigin read;
-  if (!readFloatMember(content, "LongOrigin", read.lon) ||
-      !readFloatMember(content, "LatOrigin", read.lat) ||
-      !readFloatMember(content, "AltOrigin", read.alt))
+  double lon = 0;
+  double lat = 0;
+  double alt = 0;
+  if (!readNumber(content, "LongOrigin", lon) || !readNumber(content, "LatOrigin", lat) ||
+      !readNumber(content, "AltOrigin", alt) || !isValidOrigin(lon, lat, alt))
     return false;
-  origin = read;
+  origin = {toFloat(lon), toFloat(lat), toFloat(alt)};
   return true;
 }
 

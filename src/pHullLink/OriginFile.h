@@ -12,8 +12,12 @@ struct MissionOrigin {
   float alt = 0;  // metres
 };
 
+// True for a position: latitude within +-90 and longitude within +-180 degrees, an altitude
+// that is finite in single precision.
+bool isValidOrigin(double lon, double lat, double alt);
+
 // Reads the three origin members; false when the file is missing or unreadable, is not an
-// object, or lacks one of them or holds one that is not a number.
+// object, lacks one of them, holds one that is not a number, or holds no valid position.
 bool readOriginFile(const std::string& path, MissionOrigin& origin);
 
 // Rewrites the file with the origin (widened to double) and the task name, keeping its other

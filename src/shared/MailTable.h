@@ -1,11 +1,12 @@
-// A program's bus inputs as one table: each row names a variable and the member function that
-// handles it. The same table makes the subscriptions (in row order) and dispatches the mail, so
-// the two cannot drift apart.
+// A program's bus inputs as one table: each row names a variable, the kind of value it carries
+// and the member function that handles it. The same table makes the subscriptions (in row
+// order) and dispatches the mail, so the two cannot drift apart.
 //
 //   const mailtable::Table<MyApp>& MyApp::inputs() {   // a static member
+//     using mailtable::Kind;
 //     static const mailtable::Table<MyApp> table{
-//         {"NAV_X", &MyApp::takeX},           // bool MyApp::takeX(const CMOOSMsg&)
-//         {"uMy_cmd", &MyApp::takeCommand}};
+//         {"NAV_X", Kind::Number, &MyApp::takeX},     // bool MyApp::takeX(const CMOOSMsg&)
+//         {"uMy_cmd", Kind::Text, &MyApp::takeCommand}};
 //     return table;
 //   }
 //   void MyApp::RegisterVariables() { inputs().subscribe(*this); }
@@ -13,15 +14,21 @@
 #pragma once
 
 #include <initializer_list>
+#include <iostream>
+#include <ostream>
 #include <vector>
 
 #include "moos/MOOSMsg.h"
 
 namespace mailtable {
 
+// Number: a numeric posting. Text: a text posting (a JSON record, a word).
+enum class Kind { Number, Text };
+
 template <typename App>
 struct Input {
   const char* name;
+  Kind kind;
   // Handles one message of this variable; false when it refused the message.
   bool (App::*handle)(const CMOOSMsg& msg);
 };
@@ -36,11 +43,21 @@ class Table {
     for (const Input<App>& row : rows) app.Register(row.name, 0);
   }
 
-  // Hands the message to its row's handler and returns the handler's result; mail of a
-  // variable not in the table is ignored (true).
-  bool dispatch(App& app, const CMOOSMsg& msg) const {
-    for (const Input<App>& row : rows)
-      if (msg.GetKey() == row.name) return (app.*row.handle)(msg);
+  // Hands the message to its row's handler and returns the handler's result. Mail of a
+  // variable not in the table is ignored (true). A posting of the wrong kind is not handled:
+  // it gives one line on `errors` and false, so that a text is never read as the number 0.
+  bool dispatch(App& app, const CMOOSMsg& msg, std::ostream& errors = std::cerr) const {
+    for (const Input<App>& row : rows) {
+      if (msg.GetKey() != row.name) continue;
+      const Kind posted = msg.IsDouble() ? Kind::Number : Kind::Text;
+      if (posted != row.kind) {
+        errors << "Ignored " << row.name << ": " << (posted == Kind::Number ? "a number" : "a text")
+               << " where " << (row.kind == Kind::Number ? "a number" : "a text") << " is expected."
+               << std::endl;
+        return false;
+      }
+      return (app.*row.handle)(msg);
+    }
     return true;
   }
 

@@ -123,6 +123,10 @@ size_t queuedBytes(int fd) {
   return static_cast<size_t>(queued);
 }
 
+void setSendBuffer(int fd, int bytes) {
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+}
+
 bool FrameWriter::flush(int fd) {
   if (pending.empty()) return true;
   const ssize_t written = sendSome(fd, pending.data(), pending.size());
@@ -134,6 +138,7 @@ bool FrameWriter::flush(int fd) {
 FrameWriter::Result FrameWriter::write(int fd, const uint8_t* frame, size_t length) {
   if (!flush(fd)) return Result::Failed;
   if (!pending.empty()) return Result::Dropped;
+  if (queueLimit > 0 && queuedBytes(fd) + length > queueLimit) return Result::Dropped;
   const ssize_t written = sendSome(fd, frame, length);
   if (written < 0) return Result::Failed;
   if (written == 0 && length > 0) return Result::Dropped;

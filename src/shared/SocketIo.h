@@ -45,13 +45,19 @@ Read readWithin(int fd, uint8_t* buffer, size_t capacity, int timeout_ms, size_t
 // Bytes written to fd that the peer has not yet acknowledged (unsent or in flight); 0 when it
 // cannot be read.
 size_t queuedBytes(int fd);
+// Asks for a send buffer of about `bytes` (the system applies its own minimum).
+void setSendBuffer(int fd, int bytes);
 
 // Writes frames to a non-blocking stream so that the peer always sees whole frames: a frame is
 // written whole, or, when the socket is full, not at all; the rest of a frame that went out
-// only in part is sent before anything else.
+// only in part is sent before anything else. With a queue limit, a frame is also left out when,
+// with it, more than `queue_limit` bytes would wait unacknowledged in the socket: a peer that
+// stops reading is then sent no more than that, to be read as old frames once it reads again.
 class FrameWriter {
  public:
   enum class Result { Sent, Dropped, Failed };
+
+  explicit FrameWriter(size_t queue_limit = 0) : queueLimit(queue_limit) {}
 
   // Sent: the frame was handed to the socket (whole, or in part with the rest kept for the
   // next call). Dropped: nothing of this frame was written. Failed: the connection is broken.
@@ -63,6 +69,7 @@ class FrameWriter {
   size_t pendingBytes() const { return pending.size(); }
 
  private:
+  size_t queueLimit;             // 0: no limit
   std::vector<uint8_t> pending;  // unsent rest of the last frame, at most one frame
 };
 

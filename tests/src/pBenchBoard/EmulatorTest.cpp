@@ -98,11 +98,11 @@ class EmulatorTest : public ::testing::Test {
     ASSERT_TRUE(simulation.open(0, "127.0.0.1", &why)) << why;
   }
 
-  std::string mission(const std::string& extra_lines = "") const {
-    return "ProcessConfig = pBenchBoard\n{\n  AppTick = 4\n  MATLAB_HOST = 127.0.0.1\n"
-           "  MATLAB_PORT = " +
-           std::to_string(simulation.port()) + "\n  LOCAL_PORT = " + std::to_string(local_port) +
-           "\n" + extra_lines + "}\n";
+  std::string mission(const std::string& extra_lines = "",
+                      const std::string& host = "127.0.0.1") const {
+    return "ProcessConfig = pBenchBoard\n{\n  AppTick = 4\n  MATLAB_HOST = " + host +
+           "\n  MATLAB_PORT = " + std::to_string(simulation.port()) +
+           "\n  LOCAL_PORT = " + std::to_string(local_port) + "\n" + extra_lines + "}\n";
   }
 
   void TearDown() override {
@@ -296,6 +296,8 @@ TEST_F(EmulatorTest, StateDatagramFillsTelemetryAndReport) {
                               "Lat   : 43.25 (du)", "Lon   : 121.5 (du)"}));
 
   // Datagrams of another size, or from another address, are dropped: the state stays.
+  const std::vector<uint8_t> empty_datagram;
+  ASSERT_TRUE(simulation.sendBytes(empty_datagram.data(), 0, local_port));
   const std::vector<uint8_t> short_datagram(64, 0);
   const std::vector<uint8_t> long_datagram(kStateDatagramSize + 1, 0);
   ASSERT_TRUE(simulation.sendBytes(short_datagram.data(), short_datagram.size(), local_port));
@@ -306,7 +308,7 @@ TEST_F(EmulatorTest, StateDatagramFillsTelemetryAndReport) {
   ASSERT_TRUE(stranger.sendState(StateValues{}, local_port));
   ASSERT_TRUE(testsupport::WaitUntil(
       [&] {
-        return hasRunWarning(*app, "State datagram of other than 120 bytes dropped", 2) &&
+        return hasRunWarning(*app, "State datagram of other than 120 bytes dropped", 3) &&
                hasRunWarning(*app, "State datagram not from MATLAB_HOST dropped");
       },
       kWait));
@@ -339,16 +341,42 @@ TEST_F(EmulatorTest, BoardLinkThatReconnectsIsServedOneClientAtATime) {
   ASSERT_TRUE(testsupport::WaitUntil([&] { return app->isServing(); }, kWait));
   ASSERT_TRUE(step());
   ASSERT_TRUE(readTelemetry(second, kWait));
+  EXPECT_EQ(app->sentSlots()[kSlotThrust], -457);
 
-  // And once more with a fresh connection.
+  // And once more with a fresh connection. While no link is there, and until the new one's
+  // first frame, the actuators are at rest, not at the last link's command.
   second.closeConnection();
   ASSERT_TRUE(testsupport::WaitUntil([&] { return !app->isServing(); }, kWait));
   ASSERT_TRUE(step());
   EXPECT_TRUE(reportHasLines(app->getLastReport(), {"_870 Connect: No 870 Connect..."}));
+  const CommandSlots atRest{0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(app->sentSlots(), atRest);
+  EXPECT_EQ(app->lastCommand().mode, 0xFF);
   FakeBoardLink third;
   connectBoardLink(third);
   ASSERT_TRUE(step());
   ASSERT_TRUE(readTelemetry(third, kWait));
+  EXPECT_EQ(app->sentSlots(), atRest);
+  EXPECT_EQ(app->lastCommand().thrust, 0);
+}
+
+TEST_F(EmulatorTest, ABroadcastSimulationHostTakesStateFromAnyAddressOfItsNetwork) {
+  // 127.255.255.255 is the broadcast address of the loopback network 127.0.0.0/8.
+  start(mission("", "127.255.255.255"));
+  FakeSimulation elsewhere;
+  std::string why;
+  ASSERT_TRUE(elsewhere.open(0, "127.0.0.2", &why)) << why;
+  StateValues state{};
+  state[kStateZ] = 4.5;
+  ASSERT_TRUE(elsewhere.sendState(state, local_port));
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] {
+        step();
+        return reportHasLines(app->getLastReport(), {"Depth : 4.5 (m)"});
+      },
+      kWait))
+      << app->getLastReport();
+  EXPECT_FALSE(hasRunWarning(*app, "State datagram not from MATLAB_HOST dropped"));
 }
 
 TEST_F(EmulatorTest, TakenUdpPortGivesRunWarningAndTheBoardSideStillWorks) {

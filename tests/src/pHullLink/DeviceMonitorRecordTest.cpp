@@ -1,4 +1,5 @@
 #include <cmath>
+#include <limits>
 
 #include "HullLinkFixture.h"
 #include "JsonText.h"
@@ -110,6 +111,18 @@ TEST_F(DeviceMonitorRecord, NorthAndEastAreTheCurrentPositionsOffsetFromTheOrigi
   // 0.01 degree of latitude is about 1109 m here; 0.01 degree of longitude about 952 m.
   EXPECT_NEAR(parsed["north"].asDouble(), 1109, 3);
   EXPECT_NEAR(parsed["east"].asDouble(), -952, 3);
+}
+
+TEST_F(DeviceMonitorRecord, EveryRealIsANumberAndNoneIsMinusZero) {
+  start("LongOrigin = 121.5\nLatOrigin = 31.25\n");
+  // Heading 0 gives a velocity east of -0; the position values are no numbers.
+  ASSERT_TRUE(mail({num("NAV_YAW", 0), num("NAV_SPEED", 1.5), num("NAV_LAT", std::nan("")),
+                    num("NAV_LONG", std::numeric_limits<double>::infinity())}));
+  const std::string text = record();
+  EXPECT_EQ(text.find("null"), std::string::npos) << text;
+  EXPECT_EQ(text.find("-0.0"), std::string::npos) << text;
+  EXPECT_NE(text.find("\t\"yaw\" : 0.0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\t\"insVY\" : 0.0,\n"), std::string::npos) << text;
 }
 
 TEST_F(DeviceMonitorRecord, WithTheOriginAtZeroAndNoPositionNorthAndEastAreZero) {

@@ -188,21 +188,23 @@ TEST_F(HullLinkBoard, DestroyingTheApplicationEndsItsReader) {
   EXPECT_TRUE(board.waitForPeerClose(kWait));
 }
 
-TEST_F(HullLinkBoard, ABoardThatStopsReadingGetsOnlyWholeFramesAndNeverBlocksTheSteps) {
-  // Small buffers on both sides only make the connection fill sooner.
+TEST_F(HullLinkBoard, ABoardThatStopsReadingGetsNoOldCommandsLaterAndOnlyWholeFrames) {
+  constexpr size_t kMostWaiting = 50 * kCommandFrameSize;  // in the link's socket, at most
+  // A small receive buffer only makes the connection fill sooner.
   ASSERT_TRUE(board.listen(0, 4096));
   startAgainst(board.port());
   connect();
-  int small = 2048;
-  ::setsockopt(app->boardSocket(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
 
   // The board reads nothing while frames are offered (one per step, one per command) until
-  // frames are left out, then some more: every step and command returns.
+  // frames are left out, then some more: every step and command returns, and no more than the
+  // bound waits in the link's socket.
   size_t offered = 1;  // the frame of the step that connected
   auto offer = [&](int round) {
     ASSERT_TRUE(harness->Step());
+    ASSERT_LE(socketio::queuedBytes(app->boardSocket()), kMostWaiting);
     ASSERT_TRUE(mail({str("uMotion_control_cmd",
                           "{\"thrust\": " + std::to_string(round % 100) + ", \"rudder\": 3}")}));
+    ASSERT_LE(socketio::queuedBytes(app->boardSocket()), kMostWaiting);
     offered += 2;
   };
   constexpr int kMostRounds = 1000000;
@@ -211,11 +213,16 @@ TEST_F(HullLinkBoard, ABoardThatStopsReadingGetsOnlyWholeFramesAndNeverBlocksThe
   ASSERT_GT(app->skippedFrames(), 0u) << "the connection never filled";
   for (int more = 0; more < 100; ++more) offer(round++);
 
-  // The board reads again. A frame that went out only in part is completed by the next write.
+  // The board reads again: it gets what its own receive buffer holds and at most the bound
+  // more; then the next step's frame, the newest command.
+  const size_t heldByTheBoard = board.unreadBytes();
   drain();
+  EXPECT_LE(board.received().size(), heldByTheBoard + kMostWaiting);
+  const size_t before = board.received().size();
   ASSERT_TRUE(harness->Step());
   ++offered;
   drain();
+  EXPECT_EQ(board.received().size(), before + kCommandFrameSize);
   const auto sent = frames();  // every frame whole, valid and aligned
   EXPECT_EQ(sent.size() + app->skippedFrames(), offered);
   EXPECT_EQ(sent.back(), frameBytes()) << "the last frame carries the newest command";

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "HullLinkFixture.h"
@@ -52,6 +53,64 @@ TEST_F(HullLinkMail, NavigationValuesLandInTheEstimatedState) {
   EXPECT_EQ(s.currentLon, 121.5f);
   EXPECT_EQ(s.depth, 6);
   EXPECT_EQ(s.pitch, 0.5f);
+}
+
+TEST_F(HullLinkMail, NavigationValuesThatAreNoNumberLeaveThePreviousOnes) {
+  ASSERT_TRUE(mail({num("NAV_X", 3), num("NAV_Y", 4), num("NAV_Z", 5), num("NAV_LAT", 31.25),
+                    num("NAV_LONG", 121.5), num("NAV_DEPTH", 6), num("NAV_PITCH", 0.5),
+                    num("NAV_YAW", -kPi / 2), num("NAV_SPEED", 2)}));
+  const EstimatedState before = state();
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const char* key : {"NAV_X", "NAV_Y", "NAV_Z", "NAV_LAT", "NAV_LONG", "NAV_DEPTH",
+                          "NAV_PITCH", "NAV_YAW", "NAV_SPEED"}) {
+    for (double value : {std::nan(""), inf, -inf, 1e39}) {
+      EXPECT_TRUE(mail({num(key, value)}));
+      const EstimatedState after = state();
+      EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << key << " " << value;
+    }
+  }
+  // A latitude beyond the poles is no latitude either.
+  EXPECT_TRUE(mail({num("NAV_LAT", 90.5), num("NAV_LAT", -91)}));
+  EXPECT_EQ(state().currentLat, 31.25f);
+  EXPECT_TRUE(mail({num("NAV_LAT", -90)}));
+  EXPECT_EQ(state().currentLat, -90.0f);
+}
+
+TEST_F(HullLinkMail, APostingOfTheWrongKindIsIgnoredWithOneLine) {
+  ASSERT_TRUE(mail({num("Fault_LeakSensor", 5), num("NAV_YAW", -kPi / 2), num("NAV_DEPTH", 2),
+                    num("uManual_enable_cmd", 1),
+                    str("uManual_drive_cmd", R"({"Thrust": 20, "Heading": 10})")}));
+  struct Case {
+    CMOOSMsg msg;
+    const char* line;
+  };
+  const Case cases[] = {
+      {str("Fault_LeakSensor", "abc"),
+       "Ignored Fault_LeakSensor: a text where a number is expected.\n"},
+      {str("NAV_YAW", "0"), "Ignored NAV_YAW: a text where a number is expected.\n"},
+      {str("NAV_DEPTH", ""), "Ignored NAV_DEPTH: a text where a number is expected.\n"},
+      {str("uManual_enable_cmd", "1"),
+       "Ignored uManual_enable_cmd: a text where a number is expected.\n"},
+      {num("uManual_drive_cmd", 50),
+       "Ignored uManual_drive_cmd: a number where a text is expected.\n"},
+      {num("uMotion_control_cmd", 1),
+       "Ignored uMotion_control_cmd: a number where a text is expected.\n"},
+      {num("uMission_origin_cmd", 0),
+       "Ignored uMission_origin_cmd: a number where a text is expected.\n"},
+  };
+  const std::vector<uint8_t> frame = frameBytes();
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(mail({c.msg, num("NAV_PITCH", 1)})) << c.msg.GetKey();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+    EXPECT_EQ(app->embeddedInfoSnapshot().fault_leakSensor, 5u);
+    EXPECT_NEAR(state().yaw, 90, 1e-4);
+    EXPECT_EQ(state().depth, 2);
+    EXPECT_TRUE(image().manual_mode) << c.msg.GetKey();
+    EXPECT_EQ(frameBytes(), frame) << c.msg.GetKey();
+    EXPECT_EQ(state().pitch, 1) << "the rest of the batch is handled";
+    mail({num("NAV_PITCH", 0)});
+  }
 }
 
 TEST_F(HullLinkMail, YawBecomesTheNegatedHeadingInDegrees) {

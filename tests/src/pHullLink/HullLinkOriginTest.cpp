@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -31,10 +32,11 @@ class HullLinkOrigin : public HullLinkFixture {
   }
 };
 
-TEST_F(HullLinkOrigin, StartUpTakesTheFileOnlyWhenItHoldsAllThreeNumbers) {
+TEST_F(HullLinkOrigin, StartUpTakesTheFileOnlyWhenItHoldsAValidPosition) {
   struct Case {
     const char* content;  // nullptr: no file
     bool fromFile;
+    float lon = 1.5f, lat = 2.5f;  // when taken from the file
   };
   const std::string deep(50000, '[');
   const Case cases[] = {
@@ -49,17 +51,39 @@ TEST_F(HullLinkOrigin, StartUpTakesTheFileOnlyWhenItHoldsAllThreeNumbers) {
       {"{", false},
       {"", false},
       {deep.c_str(), false},
+      // Values that are no position count as a file that does not parse.
+      {R"({"LongOrigin": 1.5, "LatOrigin": 100, "AltOrigin": 3.5})", false},
+      {R"({"LongOrigin": -180.5, "LatOrigin": 2.5, "AltOrigin": 3.5})", false},
+      {R"({"LongOrigin": 1.5, "LatOrigin": 2.5, "AltOrigin": 1e39})", false},
+      {R"({"LongOrigin": 180, "LatOrigin": -90, "AltOrigin": 3.5})", true, 180, -90},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.content == nullptr ? "no file" : std::string(c.content).substr(0, 80));
     std::filesystem::remove(originFile());
     if (c.content != nullptr) writeOrigin(c.content);
     startWithFile();
     if (c.fromFile) {
-      expectOrigin(1.5f, 2.5f, 3.5f);
+      expectOrigin(c.lon, c.lat, 3.5f);
     } else {
       expectOrigin(121.5f, 31.25f, -3.0f);
     }
     EXPECT_EQ(app->originPath(), originFile());
+  }
+}
+
+TEST_F(HullLinkOrigin, GlobalsThatAreNoPositionAreNotUsed) {
+  for (const char* globals : {"LongOrigin = 121.5\nLatOrigin = 100\nAltOrigin = 0\n",
+                              "LongOrigin = nan\nLatOrigin = 31.25\n",
+                              "LongOrigin = 121.5\nLatOrigin = 31.25\nAltOrigin = 1e39\n"}) {
+    testing::internal::CaptureStderr();
+    start(globals);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << globals << errors;
+    EXPECT_NE(errors.find("origin"), std::string::npos) << errors;
+    expectOrigin(0, 0, 0);
+    Json::Value record;
+    app->convertEmbeddedFormat(record);
+    EXPECT_TRUE(record["north"].isDouble() && record["east"].isDouble()) << globals;
   }
 }
 
@@ -145,6 +169,22 @@ TEST_F(HullLinkOrigin, AFailedWriteIsReportedAndTheOriginStillChanges) {
   EXPECT_NE(errors.find("origin file"), std::string::npos) << errors;
   expectOrigin(5, 6, 7);
   EXPECT_FALSE(std::filesystem::exists(scratchDir() + "/missing-folder"));
+}
+
+TEST_F(HullLinkOrigin, ReplacingTheFileKeepsItsModeAndFollowsALink) {
+  namespace fs = std::filesystem;
+  const std::string target = scratchDir() + "/kept-origin.json";
+  std::ofstream(target) << R"({"LongOrigin": 1, "LatOrigin": 2, "AltOrigin": 3})";
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink(target, originFile());
+  startWithFile();
+  ASSERT_TRUE(mail({str("uMission_origin_cmd", R"({"lon": 4, "lat": 5, "alt": 6, "task": "T"})")}));
+  EXPECT_TRUE(fs::is_symlink(originFile())) << "the link stays";
+  Json::Value content;
+  ASSERT_TRUE(jsontext::readJsonObjectFile(target, content));
+  EXPECT_EQ(content["LongOrigin"].asDouble(), 4) << "the link's target holds the new origin";
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(HullLinkOrigin, TheNextStartReadsTheWrittenOrigin) {

@@ -63,6 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MOOSMSG_LIST batch;
   if (selector & 0x10) batch.push_back(MOOS::AppHarness::Num("uManual_enable_cmd", selector & 1));
   batch.push_back(MOOS::AppHarness::Str(kVariables[selector & 3], text));
+  // Sometimes the wrong kind: a number on the JSON variable, a text on a numeric one.
+  if (selector & 0x40) {
+    batch.push_back(MOOS::AppHarness::Num(kVariables[selector & 3], static_cast<double>(size)));
+    batch.push_back(MOOS::AppHarness::Str("uManual_enable_cmd", text));
+  }
   target.harness->Mail(batch);
   target.harness->ClearPostings();
 
