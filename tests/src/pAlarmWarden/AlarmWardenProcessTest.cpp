@@ -17,9 +17,6 @@
 
 namespace {
 
-std::string g_isolationError;
-const bool g_isolated = testsupport::EnterOwnNetworkNamespace(&g_isolationError);
-
 constexpr int kBusPort = 9000;
 constexpr double kGraceSeconds = 10.0;
 constexpr double kPatience = 60.0;  // the grace time, and a loaded machine
@@ -51,7 +48,7 @@ const Json::Value& missingFault(const Json::Value& record) {
 class AlarmWardenProcess : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!g_isolated) GTEST_SKIP() << "no network namespace: " << g_isolationError;
+    REQUIRE_OWN_NETWORK();
     folder = testsupport::MakeTempDir();
     ASSERT_FALSE(folder.empty());
   }

@@ -14,9 +14,6 @@ namespace {
 
 using bustest::kPatience;
 
-std::string g_isolationError;
-const bool g_isolated = testsupport::EnterOwnNetworkNamespace(&g_isolationError);
-
 constexpr int kBusPort = 9000;
 const char* const kCommand = "uMotion_control_cmd";
 const char* const kFault = "uMotion_fault_fb";
@@ -24,7 +21,7 @@ const char* const kFault = "uMotion_fault_fb";
 class DriveLooperProcess : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!g_isolated) GTEST_SKIP() << "no network namespace: " << g_isolationError;
+    REQUIRE_OWN_NETWORK();
     ASSERT_TRUE(server.Start(kBusPort, testsupport::WriteTempFile("", ".log")));
     ASSERT_TRUE(observer.Start(kBusPort, "tester"));
     ASSERT_TRUE(observer.Subscribe({kCommand, kFault, "HAS_CONTROL", "DB_CLIENTS"}));

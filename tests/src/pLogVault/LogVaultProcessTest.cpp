@@ -15,16 +15,13 @@ namespace {
 namespace fs = std::filesystem;
 using bustest::kPatience;
 
-std::string g_isolationError;
-const bool g_isolated = testsupport::EnterOwnNetworkNamespace(&g_isolationError);
-
 constexpr int kBusPort = 9000;
 constexpr int kCommandCount = 120;
 
 class LogVaultProcess : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!g_isolated) GTEST_SKIP() << "no network namespace: " << g_isolationError;
+    REQUIRE_OWN_NETWORK();
     folder = testsupport::MakeTempDir();
     ASSERT_TRUE(server.Start(kBusPort, folder + "/MOOSDB.log"));
     ASSERT_TRUE(observer.Start(kBusPort, "tester"));

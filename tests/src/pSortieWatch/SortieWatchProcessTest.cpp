@@ -15,15 +15,12 @@ namespace {
 using bustest::kPatience;
 using testsupport::ChildProcess;
 
-std::string g_isolationError;
-const bool g_isolated = testsupport::EnterOwnNetworkNamespace(&g_isolationError);
-
 constexpr int kBusPort = 9000;
 
 class SortieWatchProcess : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!g_isolated) GTEST_SKIP() << "no network namespace: " << g_isolationError;
+    REQUIRE_OWN_NETWORK();
     folder = testsupport::MakeTempDir();
     const std::string store = folder + "/plans.json";
     std::ofstream(store) << R"({"p1": {"taskName": "p1", "duration": -1, "repeat": 1, "points": [

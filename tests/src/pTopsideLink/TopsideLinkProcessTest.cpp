@@ -18,9 +18,6 @@ namespace {
 
 using bustest::kPatience;
 
-std::string g_isolationError;
-const bool g_isolated = testsupport::EnterOwnNetworkNamespace(&g_isolationError);
-
 constexpr int kBusPort = 9000;
 constexpr uint16_t kConsolePort = 8000;
 constexpr uint16_t kDownloadPort = 8002;
@@ -29,7 +26,7 @@ constexpr uint16_t kTelemetryPort = 6001;
 class TopsideLinkProcess : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!g_isolated) GTEST_SKIP() << "no network namespace: " << g_isolationError;
+    REQUIRE_OWN_NETWORK();
     folder = testsupport::MakeTempDir();
     ASSERT_TRUE(server.Start(kBusPort, folder + "/MOOSDB.log"));
     const std::string globals =
