@@ -8,17 +8,11 @@
 #include <sstream>
 
 #include "LoopbackOrder.h"
+#include "OwnNetwork.h"
 #include "ProcessSupport.h"
 
-namespace {
-
-std::string g_isolationError;
-const bool g_isolated = testsupport::EnterOwnNetworkNamespace(&g_isolationError);
-
-}  // namespace
-
 void DeckConsoleTest::SetUp() {
-  if (!g_isolated) GTEST_SKIP() << "no network namespace: " << g_isolationError;
+  REQUIRE_OWN_NETWORK();
 }
 
 void DeckConsoleTest::TearDown() {

@@ -14,15 +14,13 @@ namespace {
 
 using bustest::kPatience;
 
-std::string g_isolationError;
-const bool g_isolated = testsupport::EnterOwnNetworkNamespace(&g_isolationError);
 
 constexpr int kBusPort = 9000;
 
 class DeckConsoleProcess : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!g_isolated) GTEST_SKIP() << "no network namespace: " << g_isolationError;
+    REQUIRE_OWN_NETWORK();
     ASSERT_TRUE(server.Start(kBusPort, testsupport::WriteTempFile("", ".log")));
     ASSERT_TRUE(observer.Start(kBusPort, "tester"));
   }

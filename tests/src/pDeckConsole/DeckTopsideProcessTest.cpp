@@ -15,8 +15,6 @@ namespace {
 
 using bustest::kPatience;
 
-std::string g_isolationError;
-const bool g_isolated = testsupport::EnterOwnNetworkNamespace(&g_isolationError);
 
 constexpr int kBusPort = 9000;
 const char* const kRun = "skua-870/2023-11-16/103058";
@@ -41,7 +39,7 @@ std::string printedAfter(const std::string& output, const std::string& header) {
 class DeckConsoleWithSurfaceLink : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!g_isolated) GTEST_SKIP() << "no network namespace: " << g_isolationError;
+    REQUIRE_OWN_NETWORK();
     folder = testsupport::MakeTempDir();
     const std::string runDir = folder + "/logs/" + kRun;
     std::filesystem::create_directories(runDir);

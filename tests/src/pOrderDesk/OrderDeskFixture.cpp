@@ -1,21 +1,15 @@
 #include "OrderDeskFixture.h"
 
+#include "OwnNetwork.h"
 #include "ProcessSupport.h"
 
-namespace {
-
-std::string g_isolationError;
-const bool g_isolated = testsupport::EnterOwnNetworkNamespace(&g_isolationError);
-
-}  // namespace
-
 bool enterTestNamespace(std::string* why) {
-  *why = g_isolationError;
-  return g_isolated;
+  *why = testsupport::OwnNetworkProblem();
+  return testsupport::HasOwnNetwork();
 }
 
 void OrderDeskTest::SetUp() {
-  if (!g_isolated) GTEST_SKIP() << "no network namespace: " << g_isolationError;
+  REQUIRE_OWN_NETWORK();
 }
 
 void OrderDeskTest::TearDown() {
