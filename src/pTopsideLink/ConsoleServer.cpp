@@ -46,7 +46,7 @@ void TopsideLink::handleClients(uint8_t* buffer, size_t capacity) {
   for (Client& client : m_clients) {
     // A console that failed while an earlier one was served has no socket any more.
     if (!client.socket || !m_poll.wasTriggered(*client.socket)) continue;
-    const long count = topside::readReady(client.socket->getNativeHandle(), buffer, capacity);
+    const long count = socketio::readReady(client.socket->getNativeHandle(), buffer, capacity);
     if (count == 0) continue;
     if (count < 0) {
       closeConnection(client, "read failed");
@@ -86,8 +86,8 @@ void TopsideLink::processMessage(const IMC::Message& message) {
 void TopsideLink::tcpSendToClient(const uint8_t* bytes, size_t length) {
   for (Client& client : m_clients) {
     if (!client.socket) continue;
-    if (!topside::writeWithin(client.socket->getNativeHandle(), bytes, length,
-                              topside::kConsoleSocketTimeout))
+    if (!socketio::writeWithin(client.socket->getNativeHandle(), bytes, length,
+                               topside::kConsoleSocketTimeout))
       closeConnection(client, "write failed");
   }
 }

@@ -92,7 +92,7 @@ void DownloadService::open(uint16_t port) {
     return;
   }
   // The worker waits in poll; an accept must never block it past a vanished connection.
-  setNonBlocking(tcpSockFD);
+  socketio::setNonBlocking(tcpSockFD);
   if (m_worker.joinable() || ::pipe2(m_wakeFds, O_CLOEXEC) != 0) return;
   m_worker = std::thread([this] { tcpProcessThread(); });
 }
@@ -203,7 +203,7 @@ bool DownloadService::peerHasClosed() const {
   // A downloader has nothing to say: what it sent is dropped.
   char scratch[512];
   while (true) {
-    const long count = readReady(tcpSockConnect, scratch, sizeof scratch);
+    const long count = socketio::readReady(tcpSockConnect, scratch, sizeof scratch);
     if (count == 0) return false;
     if (count < 0) return true;
   }

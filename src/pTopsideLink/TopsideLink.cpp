@@ -41,7 +41,7 @@ bool TopsideLink::OnStartUp() {
   std::string error;
   if (!sock_tcp_receive.bind(endpoints.consolePort, Network::Address::Any, true, &error) ||
       !sock_tcp_receive.listen(5, &error) ||
-      !topside::setNonBlocking(sock_tcp_receive.getNativeHandle())) {
+      !socketio::setNonBlocking(sock_tcp_receive.getNativeHandle())) {
     std::cerr << "IMC server cannot listen on port " << endpoints.consolePort << ": "
               << (error.empty() ? "cannot make the listener non-blocking" : error) << std::endl;
     return false;

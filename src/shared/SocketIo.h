@@ -42,6 +42,15 @@ enum class Read { Data, Idle, Closed };
 // (at least one); Idle: nothing yet; Closed: the peer closed the connection, or it failed.
 Read readWithin(int fd, uint8_t* buffer, size_t capacity, int timeout_ms, size_t* count);
 
+// One read of what has arrived, without waiting: the count (> 0), 0 when nothing is there
+// yet, -1 when the peer has closed the connection or it failed.
+long readReady(int fd, void* buffer, size_t capacity);
+// Writes all `length` bytes, waiting at most `seconds` in all for the peer to take them;
+// false on failure or when the time is up.
+bool writeWithin(int fd, const void* data, size_t length, double seconds);
+// Puts a descriptor into non-blocking mode; false on failure.
+bool setNonBlocking(int fd);
+
 // Bytes written to fd that the peer has not yet acknowledged (unsent or in flight); 0 when it
 // cannot be read.
 size_t queuedBytes(int fd);
