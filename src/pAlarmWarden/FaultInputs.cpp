@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "JsonReadings.h"
 #include "JsonText.h"
 
 namespace alarmwarden {
@@ -11,32 +12,13 @@ constexpr int32_t kNoCode = std::numeric_limits<int32_t>::min();
 // Open bounds of the reals whose whole part fits a signed 32-bit number.
 constexpr double kBelowLowestCode = -2147483649.0;
 constexpr double kAboveHighestCode = 2147483648.0;
-constexpr double kHighestMask = 4294967295.0;
 
-// One member as an unsigned 32-bit number; false when it cannot be one.
+// One member as an unsigned 32-bit number (the library's asUInt); false when it cannot be one.
 bool readMaskMember(const Json::Value& record, const char* name, uint32_t& out) {
-  const Json::Value& value = jsontext::memberOf(record, name);
-  switch (value.type()) {
-    case Json::nullValue:
-      out = 0;
-      return true;
-    case Json::booleanValue:
-      out = value.asBool() ? 1 : 0;
-      return true;
-    case Json::intValue:
-    case Json::uintValue:
-      if (!value.isUInt()) return false;
-      out = value.asUInt();
-      return true;
-    case Json::realValue: {
-      const double real = value.asDouble();
-      if (!(real >= 0 && real <= kHighestMask)) return false;
-      out = static_cast<uint32_t>(real);
-      return true;
-    }
-    default:
-      return false;
-  }
+  unsigned value = 0;
+  if (!jsontext::readAsUInt(jsontext::memberOf(record, name), value)) return false;
+  out = value;
+  return true;
 }
 
 }  // namespace
