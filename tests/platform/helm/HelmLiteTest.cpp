@@ -1,0 +1,142 @@
+#include "HelmLite.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "moos/AppHarness.h"
+#include "moos/MOOSTime.h"
+
+namespace {
+
+using Harness = MOOS::AppHarness;
+
+class HelmLiteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    harness = std::make_unique<Harness>(helm, "pHelmLite",
+                                        "ProcessConfig = pHelmLite\n{\n  AppTick = 4\n}\n");
+    ASSERT_TRUE(harness->StartUp());
+  }
+
+  void engage() {
+    harness->Mail({Harness::Str("RUN", "true"), Harness::Str("MOOS_MANUAL_OVERRIDE", "false")});
+  }
+  void at(double north, double east, double depth = 0) {
+    harness->Mail({Harness::Num("NAV_Y", north), Harness::Num("NAV_X", east),
+                   Harness::Num("NAV_DEPTH", depth)});
+  }
+  // The names of the step's postings, in order, without the status report.
+  std::vector<std::string> step() {
+    clock.Advance(0.25);
+    harness->TakePostings();
+    harness->Step();
+    std::vector<std::string> names;
+    for (const CMOOSMsg& msg : harness->TakePostings())
+      if (msg.GetKey() != "APPCAST") names.push_back(msg.GetKey());
+    return names;
+  }
+  double last(const std::string& key) { return harness->PostingsOf(key).back().GetDouble(); }
+
+  MOOS::FakeClock clock{1000};
+  HelmLite helm;
+  std::unique_ptr<Harness> harness;
+};
+
+const std::vector<std::string> kSetPoints = {"DESIRED_HEADING", "DESIRED_SPEED", "DESIRED_DEPTH"};
+
+TEST_F(HelmLiteTest, SteersToALoneWaypointAndReportsItOnce) {
+  at(0, 0);
+  harness->Mail({Harness::Str("WPT_UPDATE", "points=0,20#speed=1.5"),
+                 Harness::Str("WPT_UPDATE", "name=way_topoint"),
+                 Harness::Str("DEPTH_UPDATE", "depth=2"),
+                 Harness::Str("SPEED_UPDATE", "speed=1.5")});
+  EXPECT_TRUE(step().empty());  // not engaged yet
+  engage();
+  EXPECT_EQ(step(), kSetPoints);
+  EXPECT_DOUBLE_EQ(last("DESIRED_HEADING"), 90.0);
+  EXPECT_DOUBLE_EQ(last("DESIRED_SPEED"), 1.5);
+  EXPECT_DOUBLE_EQ(last("DESIRED_DEPTH"), 2.0);
+  at(0, 16);  // 4 m short, inside the capture radius of 5
+  const std::vector<std::string> reached = {"CurrentPointComplete", "END_WayPoint",
+                                            "DESIRED_HEADING", "DESIRED_SPEED", "DESIRED_DEPTH"};
+  EXPECT_EQ(step(), reached);
+  EXPECT_EQ(harness->PostingsOf("CurrentPointComplete").back().GetString(), "true");
+  EXPECT_EQ(step(), kSetPoints);  // holds, reports nothing more
+  harness->Mail({Harness::Str("MOOS_MANUAL_OVERRIDE", "true")});
+  EXPECT_TRUE(step().empty());
+}
+
+TEST_F(HelmLiteTest, FollowsATrackOneVertexPerContinuation) {
+  engage();
+  at(0, 0);
+  harness->Mail({Harness::Str("WPT_UPDATE", "polygon=0,10:10,10#speed=1"),
+                 Harness::Str("WPT_UPDATE", "name=way_track"),
+                 Harness::Str("WPT_UPDATE", "polygon=0,10:10,10#speed=1"),
+                 Harness::Str("SPEED_UPDATE", "speed=1"), Harness::Str("DEPTH_UPDATE", "depth=1")});
+  EXPECT_EQ(step(), kSetPoints);
+  at(0, 8);
+  const std::vector<std::string> vertex = {"CurrentPointComplete", "DESIRED_HEADING",
+                                           "DESIRED_SPEED", "DESIRED_DEPTH"};
+  EXPECT_EQ(step(), vertex);  // a vertex, not the end of the track
+  at(0, 10);
+  EXPECT_EQ(step(), kSetPoints);  // waits for the continuation
+  EXPECT_EQ(helm.follower().targetIndex(), 0u);
+  harness->Mail({Harness::Str("SPEED_UPDATE", "speed=1"), Harness::Str("DEPTH_UPDATE", "depth=1")});
+  EXPECT_EQ(step(), kSetPoints);
+  EXPECT_DOUBLE_EQ(last("DESIRED_HEADING"), 0.0);  // due north to the second vertex
+  at(9, 10);
+  const std::vector<std::string> end = {"CurrentPointComplete", "END_WayPoint", "DESIRED_HEADING",
+                                        "DESIRED_SPEED", "DESIRED_DEPTH"};
+  EXPECT_EQ(step(), end);
+}
+
+TEST_F(HelmLiteTest, ATargetPassedInsideTheSlipRadiusCounts) {
+  engage();
+  at(0, 0);
+  harness->Mail({Harness::Str("WPT_UPDATE", "points=8,20#speed=1")});
+  EXPECT_EQ(step(), kSetPoints);
+  at(0, 19);  // closest approach: 8.06 m, outside the capture radius
+  EXPECT_EQ(step(), kSetPoints);
+  at(0, 24);  // 8.9 m: moving away again
+  EXPECT_EQ(step().front(), "CurrentPointComplete");
+}
+
+TEST_F(HelmLiteTest, EnforcesTheDepthLimits) {
+  engage();
+  at(0, 0, 1);
+  harness->Mail({Harness::Str("OPREGION_UPDATES", "max_time=1000#max_depth=30#min_altitude=0"),
+                 Harness::Str("MAXDEEP_UPDATES", "max_depth=2"),
+                 Harness::Str("WPT_UPDATE", "points=50,0#speed=1"),
+                 Harness::Str("DEPTH_UPDATE", "depth=5")});
+  EXPECT_EQ(step(), kSetPoints);
+  EXPECT_DOUBLE_EQ(last("DESIRED_DEPTH"), 2.0);  // capped by the max-depth update
+  at(0, 0, 31);
+  std::vector<std::string> fault = {"TaskFault", "DESIRED_HEADING", "DESIRED_SPEED",
+                                    "DESIRED_DEPTH"};
+  EXPECT_EQ(step(), fault);
+  EXPECT_EQ(harness->PostingsOf("TaskFault").back().GetString(), "DepthOut");
+  EXPECT_DOUBLE_EQ(last("DESIRED_SPEED"), 0.0);
+  EXPECT_EQ(step(), kSetPoints);  // reported once
+  harness->Mail({Harness::Str("OPREGION_RESET", "depth")});
+  at(0, 0, 1);
+  EXPECT_EQ(step(), kSetPoints);
+  EXPECT_DOUBLE_EQ(last("DESIRED_SPEED"), 1.0);
+}
+
+TEST_F(HelmLiteTest, BadUpdatesWarnAndChangeNothing) {
+  engage();
+  at(0, 0);
+  harness->Mail({Harness::Str("WPT_UPDATE", "points=0,20#speed=1.5"),
+                 Harness::Str("WPT_UPDATE", "points=abc#speed=9"), Harness::Num("SPEED_UPDATE", 3),
+                 Harness::Str("DEPTH_UPDATE", "depth=deep")});
+  EXPECT_EQ(step(), kSetPoints);
+  EXPECT_DOUBLE_EQ(last("DESIRED_HEADING"), 90.0);
+  EXPECT_DOUBLE_EQ(last("DESIRED_SPEED"), 1.5);
+  EXPECT_DOUBLE_EQ(last("DESIRED_DEPTH"), 0.0);
+  EXPECT_EQ(helm.getRunWarnings().size(), 3u);
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+#include "SimLite.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "moos/AppHarness.h"
+#include "moos/MOOSTime.h"
+
+namespace {
+
+using Harness = MOOS::AppHarness;
+
+// A loopback datagram socket on a port of its own, kept open for the whole test.
+class EmulatorSide {
+ public:
+  EmulatorSide() {
+    m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = to(0);
+    socklen_t length = sizeof address;
+    ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+    m_port = ntohs(address.sin_port);
+  }
+  ~EmulatorSide() { ::close(m_fd); }
+  int port() const { return m_port; }
+
+  void sendCommand(const double (&slots)[6], int simPort) const {
+    sockaddr_in address = to(simPort);
+    ::sendto(m_fd, slots, sizeof slots, 0, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  }
+  // The newest state datagram waiting, after waiting up to 10 s for the first (the test host
+  // is little-endian, as the wire is).
+  bool newestState(double (&values)[15]) const {
+    pollfd ready{m_fd, POLLIN, 0};
+    if (::poll(&ready, 1, 10000) != 1) return false;
+    bool got = false;
+    while (::recv(m_fd, values, sizeof values, MSG_DONTWAIT) == static_cast<ssize_t>(sizeof values))
+      got = true;
+    return got;
+  }
+
+ private:
+  static sockaddr_in to(int port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    return address;
+  }
+  int m_fd = -1;
+  int m_port = 0;
+};
+
+TEST(SimLiteTest, CommandsDriveTheModelAndTheStateGoesToBusAndEmulator) {
+  MOOS::FakeClock clock(1000);
+  EmulatorSide emulator;
+  SimLite sim;
+  Harness harness(sim, "uSimLite",
+                  "LatOrigin = 31.2\nLongOrigin = 121.5\nAltOrigin = 0\n"
+                  "ProcessConfig = uSimLite\n{\n  LISTEN_PORT = 0\n  EMULATOR_PORT = " +
+                      std::to_string(emulator.port()) + "\n  START_HEADING = 90\n}\n");
+  ASSERT_TRUE(harness.StartUp());
+  ASSERT_GT(sim.listenPort(), 0);
+
+  const double command[6] = {0, 0, 1525, 0, 90, 2};  // full thrust, due east
+  emulator.sendCommand(command, sim.listenPort());
+  // Step (without moving the clock) until the sim has taken the datagram.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (sim.actuators().thrust == 0 && std::chrono::steady_clock::now() < deadline) harness.Step();
+  ASSERT_EQ(sim.actuators().thrust, 100);
+  for (int i = 0; i < 40; ++i) {  // 10 s of the fake clock, commands repeated as the emulator does
+    emulator.sendCommand(command, sim.listenPort());
+    clock.Advance(0.25);
+    harness.Step();
+  }
+  const simlite::VehicleState& s = sim.model().state();
+  EXPECT_GT(s.speed, 1.5);
+  EXPECT_GT(s.east, 5.0);
+  EXPECT_NEAR(s.north, 0.0, 1e-6);
+  EXPECT_DOUBLE_EQ(harness.PostingsOf("NAV_X").back().GetDouble(), s.east);
+  EXPECT_DOUBLE_EQ(harness.PostingsOf("NAV_HEADING").back().GetDouble(), 90.0);
+  EXPECT_NEAR(harness.PostingsOf("NAV_YAW").back().GetDouble(), -M_PI / 2, 1e-12);
+  EXPECT_NEAR(harness.PostingsOf("NAV_LAT").back().GetDouble(), 31.2, 1e-6);
+  EXPECT_GT(harness.PostingsOf("NAV_LONG").back().GetDouble(), 121.5);
+
+  double newest[15] = {};
+  ASSERT_TRUE(emulator.newestState(newest));
+  EXPECT_DOUBLE_EQ(newest[0], s.speed);
+  EXPECT_DOUBLE_EQ(newest[6], s.east);
+  EXPECT_DOUBLE_EQ(newest[11], 90.0);
+
+  // Without commands for longer than the time-out the actuators go back to rest.
+  clock.Advance(SimLite::kCommandTimeout + 0.5);
+  harness.Step();
+  EXPECT_EQ(sim.actuators().thrust, 0);
+}
+
+}  // namespace
