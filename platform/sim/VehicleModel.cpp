@@ -26,24 +26,27 @@ void VehicleModel::step(double dt, const Actuators& actuators) {
   const double thrust = std::clamp(finiteOr(actuators.thrust, 0), -100.0, 100.0);
   const double rudder = finiteOr(actuators.rudder, 0);
   const double elevator = finiteOr(actuators.elevator, 0);
-  VehicleState& s = m_state;
-
   const double targetSpeed = m_parameters.maxSpeed * thrust / 100.0;
-  s.speed += (targetSpeed - s.speed) * (1.0 - std::exp(-dt / m_parameters.speedTimeConstant));
+  const double h = dt / kSubsteps;
+  VehicleState& s = m_state;
+  for (int i = 0; i < kSubsteps; ++i) {
+    s.speed += h * (targetSpeed - s.speed) / m_parameters.speedTimeConstant;
 
-  s.headingRate = m_parameters.turnGain * rudder * s.speed;
-  s.heading = std::fmod(s.heading + s.headingRate * dt, 360.0);
-  if (s.heading < 0) s.heading += 360.0;
+    const double turnRate = m_parameters.turnGain * rudder * s.speed;
+    s.headingRate += h * (turnRate - s.headingRate) / m_parameters.turnLag;
+    s.heading = std::fmod(s.heading + s.headingRate * h, 360.0);
+    if (s.heading < 0) s.heading += 360.0;
 
-  s.pitchRate = m_parameters.pitchGain * elevator * s.speed - m_parameters.pitchRestore * s.pitch;
-  s.pitch = std::clamp(s.pitch + s.pitchRate * dt, -m_parameters.maxPitch, m_parameters.maxPitch);
+    s.pitchRate = m_parameters.pitchGain * elevator * s.speed - m_parameters.pitchRestore * s.pitch;
+    s.pitch = std::clamp(s.pitch + s.pitchRate * h, -m_parameters.maxPitch, m_parameters.maxPitch);
 
-  s.depthRate = -s.speed * std::sin(s.pitch * kDegrees);
-  s.depth = std::max(0.0, s.depth + s.depthRate * dt);
+    s.depthRate = -s.speed * std::sin(s.pitch * kDegrees);
+    s.depth = std::max(0.0, s.depth + s.depthRate * h);
 
-  const double horizontal = s.speed * std::cos(s.pitch * kDegrees);
-  s.north += horizontal * std::cos(s.heading * kDegrees) * dt;
-  s.east += horizontal * std::sin(s.heading * kDegrees) * dt;
+    const double horizontal = s.speed * std::cos(s.pitch * kDegrees);
+    s.north += horizontal * std::cos(s.heading * kDegrees) * h;
+    s.east += horizontal * std::sin(s.heading * kDegrees) * h;
+  }
 }
 
 }  // namespace simlite

@@ -1,7 +1,8 @@
 // A small vehicle model for the bench: enough dynamics for the control loops to have something
 // to steer, nothing more.
 //   speed:   first-order lag toward maxSpeed * thrust / 100
-//   heading: rate = turnGain * rudder * speed (positive rudder turns to starboard)
+//   heading: rate follows turnGain * rudder * speed with a first-order lag (positive rudder
+//            turns to starboard)
 //   pitch:   rate = pitchGain * elevator * speed - pitchRestore * pitch (positive: nose up)
 //   depth:   rate = -speed * sin(pitch), never above the surface
 //   position integrated in metres north and east of the start.
@@ -13,8 +14,9 @@ struct ModelParameters {
   double maxSpeed = 2.0;           // m/s at full thrust
   double speedTimeConstant = 2.0;  // s
   double turnGain = 0.5;           // deg/s per degree of rudder per m/s
-  double pitchGain = 0.3;          // deg/s per degree of elevator per m/s
-  double pitchRestore = 0.5;       // 1/s
+  double turnLag = 0.5;            // s
+  double pitchGain = 0.4;          // deg/s per degree of elevator per m/s
+  double pitchRestore = 0.2;       // 1/s
   double maxPitch = 30.0;          // degrees
 };
 
@@ -39,7 +41,9 @@ class VehicleModel {
   explicit VehicleModel(ModelParameters parameters = {}) : m_parameters(parameters) {}
 
   void reset(const VehicleState& state) { m_state = state; }
-  // Advances the model by dt seconds (a non-positive or non-finite dt does nothing).
+  // Advances the model by dt seconds, in kSubsteps equal parts (a non-positive or non-finite
+  // dt does nothing).
+  static constexpr int kSubsteps = 10;
   void step(double dt, const Actuators& actuators);
   const VehicleState& state() const { return m_state; }
 

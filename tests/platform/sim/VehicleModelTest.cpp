@@ -23,13 +23,13 @@ TEST(VehicleModelTest, FixedThrustAndRudderSettleToSteadySpeedAndTurnRate) {
 
 TEST(VehicleModelTest, ElevatorPitchesAndPitchChangesDepth) {
   VehicleModel model;
-  for (int i = 0; i < 400; ++i) model.step(0.1, Actuators{0, -5, 50});
-  // Steady pitch: pitchGain * elevator * speed / pitchRestore = 0.3 * -5 * 1 / 0.5 = -3 deg.
-  EXPECT_NEAR(model.state().pitch, -3.0, 1e-3);
+  for (int i = 0; i < 800; ++i) model.step(0.1, Actuators{0, -1, 50});
+  // Steady pitch: pitchGain * elevator * speed / pitchRestore = 0.4 * -1 * 1 / 0.2 = -2 deg.
+  EXPECT_NEAR(model.state().pitch, -2.0, 1e-3);
   EXPECT_GT(model.state().depth, 0.5);  // nose down dives
-  EXPECT_NEAR(model.state().depthRate, std::sin(3.0 * M_PI / 180.0), 1e-3);
+  EXPECT_NEAR(model.state().depthRate, std::sin(2.0 * M_PI / 180.0), 1e-3);
   // Heading 0 (north): the vehicle moved north only.
-  EXPECT_GT(model.state().north, 30.0);
+  EXPECT_GT(model.state().north, 60.0);
   EXPECT_NEAR(model.state().east, 0.0, 1e-9);
 }
 
