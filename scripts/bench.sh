@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The bench in one command: installs the missing packages, builds what is missing or stale, then
-# runs the suite (bus, board link, board emulator) under the launcher until Ctrl-C. The
-# programs' files (origin file, outputs) go to a run folder under runs/.
+# runs the whole bench mission under the launcher until Ctrl-C. The programs' files (origin
+# file, plan store, log tree, outputs) go to a run folder under runs/.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 mission="${1:-$top/missions/bench.moos}"

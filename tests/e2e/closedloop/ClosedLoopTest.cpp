@@ -1,7 +1,8 @@
 // The bench mission end to end: pAntler starts every program of missions/bench.moos with the
 // helm and vehicle stand-ins; a console stores a two-point plan near the origin on the surface
 // link and starts it; the test follows the plan to its end on the bus, in the board emulator's
-// output and in the log tree. Runs in its own network namespace (the mission's fixed ports).
+// output and in the log tree. The binary has a network namespace of its own (the mission's fixed
+// ports).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "BusTestSupport.h"
 #include "ImcConsole.h"
 #include "JsonText.h"
+#include "OwnNetwork.h"
 #include "PlanSamples.h"
 #include "ProcessSupport.h"
 #include "dune/DUNE.h"
@@ -34,10 +36,8 @@ constexpr double kPlanPatience = 60.0;
 
 class ClosedLoopBench : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { s_isolated = testsupport::EnterOwnNetworkNamespace(&s_why); }
-
   void SetUp() override {
-    if (!s_isolated) GTEST_SKIP() << "needs a network namespace of its own: " << s_why;
+    REQUIRE_OWN_NETWORK();
     run = testsupport::MakeTempDir();
     // The bench mission as it stands, with its one path into the source tree made absolute.
     std::string mission =
@@ -102,16 +102,11 @@ class ClosedLoopBench : public ::testing::Test {
     return lines;
   }
 
-  static bool s_isolated;
-  static std::string s_why;
   std::string run;
   testsupport::ChildProcess launcher;
   bustest::Observer observer;
   topsidetest::ImcConsole console;
 };
-
-bool ClosedLoopBench::s_isolated = false;
-std::string ClosedLoopBench::s_why;
 
 TEST_F(ClosedLoopBench, APlanFromAConsoleRunsToItsEnd) {
   const double north = 12.0 / kMetresPerDegreeLat;
