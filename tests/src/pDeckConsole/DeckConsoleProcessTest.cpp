@@ -14,7 +14,6 @@ namespace {
 
 using bustest::kPatience;
 
-
 constexpr int kBusPort = 9000;
 
 class DeckConsoleProcess : public ::testing::Test {

@@ -15,7 +15,6 @@ namespace {
 
 using bustest::kPatience;
 
-
 constexpr int kBusPort = 9000;
 const char* const kRun = "skua-870/2023-11-16/103058";
 

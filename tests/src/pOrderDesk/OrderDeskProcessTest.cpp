@@ -11,7 +11,6 @@ namespace {
 
 using bustest::kPatience;
 
-
 constexpr int kBusPort = 9000;
 
 class OrderDeskProcess : public ::testing::Test {
