@@ -59,26 +59,24 @@ bool HullLink::takeFaultByte(const CMOOSMsg& msg) {
 }
 
 const mailtable::Table<HullLink>& HullLink::inputs() {
-  using mailtable::Kind;
   static const mailtable::Table<HullLink> table{
-      {"NAV_X", Kind::Number, &HullLink::takeNavigation<&EstimatedState::offsetEast>},
-      {"NAV_Y", Kind::Number, &HullLink::takeNavigation<&EstimatedState::offsetNorth>},
-      {"NAV_Z", Kind::Number, &HullLink::takeDown},
-      {"NAV_LAT", Kind::Number, &HullLink::takeLatitude},
-      {"NAV_LONG", Kind::Number, &HullLink::takeNavigation<&EstimatedState::currentLon>},
-      {"NAV_SPEED", Kind::Number, &HullLink::takeSpeed},
-      {"NAV_DEPTH", Kind::Number, &HullLink::takeNavigation<&EstimatedState::depth>},
-      {"NAV_YAW", Kind::Number, &HullLink::takeYaw},
-      {"NAV_PITCH", Kind::Number, &HullLink::takeNavigation<&EstimatedState::pitch>},
-      {"Fault_LeakSensor", Kind::Number, &HullLink::takeLeakMask},
-      {"Fault_Battery", Kind::Number, &HullLink::takeFaultByte<&AUVEmbedded::fault_battery>},
-      {"Fault_EmergencyBattery", Kind::Number,
-       &HullLink::takeFaultByte<&AUVEmbedded::fault_emergencyBattery>},
-      {"Fault_Thrust", Kind::Number, &HullLink::takeFaultByte<&AUVEmbedded::fault_thrust>},
-      {"uManual_drive_cmd", Kind::Text, &HullLink::handleManualDrive},
-      {"uMotion_control_cmd", Kind::Text, &HullLink::handleMotionControl},
-      {"uManual_enable_cmd", Kind::Number, &HullLink::handleManualEnable},
-      {"uMission_origin_cmd", Kind::Text, &HullLink::handleMissionOrigin},
+      {bus::NAV_X, &HullLink::takeNavigation<&EstimatedState::offsetEast>},
+      {bus::NAV_Y, &HullLink::takeNavigation<&EstimatedState::offsetNorth>},
+      {bus::NAV_Z, &HullLink::takeDown},
+      {bus::NAV_LAT, &HullLink::takeLatitude},
+      {bus::NAV_LONG, &HullLink::takeNavigation<&EstimatedState::currentLon>},
+      {bus::NAV_SPEED, &HullLink::takeSpeed},
+      {bus::NAV_DEPTH, &HullLink::takeNavigation<&EstimatedState::depth>},
+      {bus::NAV_YAW, &HullLink::takeYaw},
+      {bus::NAV_PITCH, &HullLink::takeNavigation<&EstimatedState::pitch>},
+      {bus::Fault_LeakSensor, &HullLink::takeLeakMask},
+      {bus::Fault_Battery, &HullLink::takeFaultByte<&AUVEmbedded::fault_battery>},
+      {bus::Fault_EmergencyBattery, &HullLink::takeFaultByte<&AUVEmbedded::fault_emergencyBattery>},
+      {bus::Fault_Thrust, &HullLink::takeFaultByte<&AUVEmbedded::fault_thrust>},
+      {bus::uManual_drive_cmd, &HullLink::handleManualDrive},
+      {bus::uMotion_control_cmd, &HullLink::handleMotionControl},
+      {bus::uManual_enable_cmd, &HullLink::handleManualEnable},
+      {bus::uMission_origin_cmd, &HullLink::handleMissionOrigin},
   };
   return table;
 }

@@ -1,12 +1,11 @@
-// A program's bus inputs as one table: each row names a variable, the kind of value it carries
-// and the member function that handles it. The same table makes the subscriptions (in row
-// order) and dispatches the mail, so the two cannot drift apart.
+// A program's bus inputs as one table: each row names a variable of BusVariables.h (its name
+// and the kind of value it carries) and the member function that handles it. The same table
+// makes the subscriptions (in row order) and dispatches the mail, so the two cannot drift apart.
 //
 //   const mailtable::Table<MyApp>& MyApp::inputs() {   // a static member
-//     using mailtable::Kind;
 //     static const mailtable::Table<MyApp> table{
-//         {"NAV_X", Kind::Number, &MyApp::takeX},     // bool MyApp::takeX(const CMOOSMsg&)
-//         {"uMy_cmd", Kind::Text, &MyApp::takeCommand}};
+//         {bus::NAV_X, &MyApp::takeX},     // bool MyApp::takeX(const CMOOSMsg&)
+//         {bus::uMission_task_fb, &MyApp::takeTask}};
 //     return table;
 //   }
 //   void MyApp::RegisterVariables() { inputs().subscribe(*this); }
@@ -18,19 +17,24 @@
 #include <ostream>
 #include <vector>
 
+#include "BusVariables.h"
 #include "moos/MOOSMsg.h"
 
 namespace mailtable {
 
-// Number: a numeric posting. Text: a text posting (a JSON record, a word).
-enum class Kind { Number, Text };
+using bus::Kind;
 
 template <typename App>
 struct Input {
+  // Handles one message of this variable; false when it refused the message.
+  using Handler = bool (App::*)(const CMOOSMsg& msg);
+
+  Input(const bus::Variable& variable, Handler handler)
+      : name(variable.name), kind(variable.kind), handle(handler) {}
+
   const char* name;
   Kind kind;
-  // Handles one message of this variable; false when it refused the message.
-  bool (App::*handle)(const CMOOSMsg& msg);
+  Handler handle;
 };
 
 template <typename App>
@@ -50,7 +54,7 @@ class Table {
     for (const Input<App>& row : rows) {
       if (msg.GetKey() != row.name) continue;
       const Kind posted = msg.IsDouble() ? Kind::Number : Kind::Text;
-      if (posted != row.kind) {
+      if (row.kind != Kind::Any && posted != row.kind) {
         errors << "Ignored " << row.name << ": " << (posted == Kind::Number ? "a number" : "a text")
                << " where " << (row.kind == Kind::Number ? "a number" : "a text") << " is expected."
                << std::endl;
