@@ -139,6 +139,18 @@ std::string ReadFile(const std::string& path) {
   return content.str();
 }
 
+pid_t LaunchedPid(const std::string& launcher_output, const std::string& name) {
+  const std::string start = "pAntler: started " + name + " (";
+  const size_t line = launcher_output.find(start);
+  if (line == std::string::npos) return 0;
+  const size_t end = launcher_output.find('\n', line);
+  const std::string text =
+      launcher_output.substr(line, end == std::string::npos ? end : end - line);
+  const size_t pid = text.rfind(", pid ");
+  if (pid == std::string::npos) return 0;
+  return static_cast<pid_t>(std::atol(text.c_str() + pid + 6));
+}
+
 std::string WriteTempFile(const std::string& text, const std::string& suffix) {
   std::string pattern = "/tmp/suite-test-XXXXXX" + suffix;
   std::vector<char> path(pattern.begin(), pattern.end());
