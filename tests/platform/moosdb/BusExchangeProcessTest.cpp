@@ -184,6 +184,10 @@ TEST_F(BusExchange, StatusRecordAtMostEveryTwoSecondsWithNameAndLoad) {
   StartProbe(a, "pStatusProbe", "");
   ASSERT_TRUE(test.WaitForCount("PSTATUSPROBE_STATUS", 3, kPatience));
   auto records = test.ReceivedOf("PSTATUSPROBE_STATUS");
+  // The first record goes out on connecting, before any interval could be measured: its start-up
+  // work is no load figure.
+  EXPECT_EQ(records[0].GetString().rfind("MOOSName=pStatusProbe,cpuload=0.00,uptime=", 0), 0u)
+      << records[0].GetString();
   for (size_t i = 0; i < records.size(); ++i) {
     const std::string text = records[i].GetString();
     EXPECT_EQ(records[i].GetSource(), "pStatusProbe");

@@ -266,12 +266,19 @@ TEST(ServerClient, DbClientsAndStatusRecords) {
   ASSERT_TRUE(Collect(watcher, mail, [](const MOOSMSG_LIST& m) {
     return CountOf(m, "DB_CLIENTS") >= 2 && CountOf(m, "PWATCHER_STATUS") >= 1;
   }));
+  bool first_status = true;
   for (const CMOOSMsg& msg : mail) {
     if (msg.GetKey() == "DB_CLIENTS") {
       EXPECT_EQ(msg.GetString(), "pWatcher");
       EXPECT_EQ(msg.GetSource(), "MOOSDB");
     } else {
       EXPECT_EQ(msg.GetString().rfind("MOOSName=pWatcher,cpuload=", 0), 0u) << msg.GetString();
+      // Posted at once on connecting: no interval measured yet, so no load figure.
+      if (first_status) {
+        EXPECT_EQ(msg.GetString().rfind("MOOSName=pWatcher,cpuload=0.00,", 0), 0u)
+            << msg.GetString();
+      }
+      first_status = false;
     }
   }
 }
