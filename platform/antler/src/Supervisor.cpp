@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "ProgramLocator.h"
 #include "Spawn.h"
@@ -70,7 +71,10 @@ int Supervisor::Run(const LaunchPlan& plan) {
       if (m_stop_count > 0) break;
     }
     const pid_t pid = Start(order[i]);
-    if (pid > 0 && order[i].IsServer() && !WaitForServer(pid, order[i].alias)) {
+    if (!order[i].IsServer()) continue;
+    // The others need this server: without it they would reach another bench's, or none.
+    if (pid < 0) Say("starting nothing more without " + order[i].alias);
+    if (pid < 0 || !WaitForServer(pid, order[i].alias)) {
       StopRunning();
       return 1;
     }
@@ -120,12 +124,17 @@ bool Supervisor::WaitForServer(pid_t pid, const std::string& alias) {
   const std::string& host = m_options.server_host;
   const int port = m_options.server_port;
   // Another server may answer on the port already: only a listener that this child holds counts.
+  const auto settled = [&] {
+    return !running() || (MOOS::Net::ProcessListensOn(pid, port) && PortAccepts(host, port));
+  };
   m_awaited_server = pid;
-  const bool ready = WaitUntil(
-      [&] {
-        return !running() || (MOOS::Net::ProcessListensOn(pid, port) && PortAccepts(host, port));
-      },
-      kServerWaitSeconds, 0);
+  if (!WaitUntil(settled, kServerWaitSeconds, 0) && running() && m_stop_count == 0) {
+    // A slow server is waited for as long as it runs: starting the others early would leave
+    // them retrying against nothing, or against another server on the port.
+    Say(alias + " does not accept connections on port " + std::to_string(port) +
+        " yet; waiting for it");
+    WaitUntil(settled, std::numeric_limits<double>::infinity(), 0);
+  }
   m_awaited_server = -1;
   if (!running()) {
     Say(alias + " (pid " + std::to_string(pid) + ") " + m_children[server].end +
@@ -134,12 +143,7 @@ bool Supervisor::WaitForServer(pid_t pid, const std::string& alias) {
     return false;
   }
   if (m_stop_count > 0) return true;
-  if (ready) {
-    Say(alias + " accepts connections on port " + std::to_string(port));
-  } else {
-    Say(alias + " does not accept connections on port " + std::to_string(port) +
-        " yet; starting the others all the same");
-  }
+  Say(alias + " accepts connections on port " + std::to_string(port));
   return true;
 }
 

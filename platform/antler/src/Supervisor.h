@@ -22,6 +22,7 @@
 namespace antler {
 
 constexpr double kGraceSeconds = 3.0;
+// How long the launcher waits quietly for its server; after that it says so once and waits on.
 constexpr double kServerWaitSeconds = 15.0;
 
 struct SupervisorOptions {

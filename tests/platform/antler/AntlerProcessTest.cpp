@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -180,6 +181,28 @@ TEST_F(AntlerProcess, AServerThatCannotTakeThePortEndsTheLaunchInOneLine) {
     EXPECT_FALSE(Contains(output, name)) << output;
     EXPECT_NE(access((folder_ + "/" + name + ".log").c_str(), F_OK), 0) << name;
   }
+}
+
+TEST_F(AntlerProcess, AServerThatCannotBeFoundEndsTheLaunchInOneLine) {
+  // A launcher alone in its folder, with a search path that holds no server either.
+  const std::string alone = folder_ + "/alone";
+  std::filesystem::create_directory(alone);
+  std::filesystem::copy_file(testsupport::BinPath("pAntler"), alone + "/pAntler");
+  const std::string mission = testsupport::WriteTempFile(Mission(""));
+  ASSERT_TRUE(launcher_.Start("/bin/sh",
+                              {"-c", "PATH='" + alone + "' exec '" + alone +
+                                         "/pAntler' --outdir='" + folder_ + "' '" + mission + "'"},
+                              folder_ + "/launcher.out"));
+  int status = 0;
+  ASSERT_TRUE(launcher_.Wait(kPatience, &status)) << launcher_.Output();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  const std::string output = launcher_.Output();
+  EXPECT_TRUE(StartedPrograms(output).empty()) << output;
+  const std::string after = output.substr(output.find("cannot start MOOSDB"));
+  EXPECT_EQ(after.substr(after.find('\n') + 1), "pAntler: starting nothing more without MOOSDB\n")
+      << output;
+  for (const char* name : {"tPing", "tEcho", "tNoSuchProgram"})
+    EXPECT_FALSE(Contains(output, name));
 }
 
 TEST_F(AntlerProcess, ProgramsDoNotOutliveAKilledLauncher) {
