@@ -52,8 +52,8 @@ class ClosedLoopBench : public ::testing::Test {
         run + "/antler.log"));
     ASSERT_TRUE(testsupport::WaitForTcpPort(9000, kStartupPatience)) << launcher.Output();
     ASSERT_TRUE(observer.Start(9000, "tClosedLoop"));
-    ASSERT_TRUE(
-        observer.Subscribe({"uMission_task_fb", "RUN", "uAWD_errorMsg2_fb", "uAWD_errorMsg3_fb"}));
+    ASSERT_TRUE(observer.Subscribe({"uMission_task_fb", "RUN", "uAWD_errorMsg1_fb",
+                                    "uAWD_errorMsg2_fb", "uAWD_errorMsg3_fb"}));
     ASSERT_TRUE(testsupport::WaitForTcpPort(8000, kStartupPatience)) << launcher.Output();
     ASSERT_TRUE(console.connect(8000));
   }
@@ -203,6 +203,16 @@ TEST_F(ClosedLoopBench, APlanFromAConsoleRunsToItsEnd) {
       EXPECT_EQ(record["FaultLevel"].asInt(), 0) << key << ": " << msg.GetString();
     }
   }
+
+  // No program looked overloaded, not even in its first status records after the start.
+  const std::vector<CMOOSMsg> warnings = observer.ReceivedOf("uAWD_errorMsg1_fb");
+  EXPECT_FALSE(warnings.empty());
+  const auto overloaded = std::find_if(warnings.begin(), warnings.end(), [](const CMOOSMsg& m) {
+    Json::Value record;
+    return !jsontext::parseJsonObject(m.GetString(), record) ||
+           record["FaultMsgs"].isMember("uSoftWare_appOverload_fault");
+  });
+  EXPECT_EQ(overloaded, warnings.end()) << overloaded->GetString();
 
   // The vehicle data and the mission history of the run are in the log tree.
   ASSERT_TRUE(testsupport::WaitUntil(
