@@ -6,8 +6,8 @@ set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 mission="${1:-$top/missions/bench.moos}"
 bash "$top/scripts/setup.sh"
-echo "bench: building"
-bash "$top/scripts/build.sh" >/dev/null
+echo "bench: building the bench's programs"
+bash "$top/scripts/build.sh" bench_programs
 run_dir="$top/runs/$(date +%Y%m%d-%H%M%S)"
 mkdir -p "$run_dir"
 cd "$run_dir"

@@ -1,14 +1,18 @@
 // The surface link: requests handled per second for a mix of PlanDB SET and GET_STATE over one
-// console connection, the cost of one GET_STATE as the plan store grows, and the download
-// throughput of a 256 MiB file to a reader on loopback beside a plain sendfile loop of the same
-// file (the limit of the machine). The application runs in-process on a fake clock; its
-// receipt and "sendSize: " lines go to /dev/null.
+// console connection, beside the rate of plain atomic replacements of a store of the same size
+// on the same disk (each SET replaces the store once), the cost of one GET_STATE as the plan store
+// grows, and the download throughput of a 256 MiB file to a reader on loopback beside a plain
+// sendfile loop of the same file (the limit of the machine). The application runs in-process on a
+// fake clock; its receipt and "sendSize: " lines go to /dev/null.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -17,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "AtomicFile.h"
 #include "DownloadService.h"
 #include "ImcConsole.h"
 #include "JsonText.h"
@@ -59,10 +64,28 @@ struct Rig {
   ~Rig() { std::filesystem::remove_all(folder); }
 };
 
+// Atomic replacements per second of a file with `text`, in `folder`, over about a second.
+double replacementsPerSecond(const std::string& folder, const std::string& text) {
+  using Clock = std::chrono::steady_clock;
+  const std::string path = folder + "/replaced.json";
+  const Clock::time_point start = Clock::now();
+  size_t done = 0;
+  std::chrono::duration<double> took{0};
+  while (took.count() < 1.0 || done < 20) {
+    if (!atomicfile::replaceFile(path, text)) return 0;
+    ++done;
+    took = Clock::now() - start;
+  }
+  return static_cast<double>(done) / took.count();
+}
+
 void BM_RequestMix(benchmark::State& state) {
   Rig rig;
   topsidetest::ImcConsole console;
   if (!console.connect(rig.app.consolePort())) return state.SkipWithError("no connection");
+  // Without it the GET_STATE waits behind the SET for the server's delayed acknowledgement.
+  const int noDelay = 1;
+  ::setsockopt(console.fd(), IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
   while (rig.app.consoleCount() == 0) rig.harness.Step();
   // Ten plans are stored again and again, so the store stays the same size.
   std::vector<std::vector<uint8_t>> sets, gets;
@@ -72,6 +95,7 @@ void BM_RequestMix(benchmark::State& state) {
   const std::vector<uint8_t> get = topsidetest::packetOf(request(IMC::PlanDB::DBOP_GET_STATE));
   const auto pump = [&] { rig.harness.Step(); };
   size_t handled = 0;
+  const auto started = std::chrono::steady_clock::now();
   for (auto _ : state) {
     // One SET and one GET_STATE per round; the reply to the GET_STATE ends the round.
     console.sendBytes(sets[handled / 2 % sets.size()]);
@@ -80,6 +104,14 @@ void BM_RequestMix(benchmark::State& state) {
     handled += 2;
   }
   state.SetItemsProcessed(static_cast<int64_t>(handled));
+  const double requests =
+      static_cast<double>(handled) /
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const double replacements =
+      replacementsPerSecond(rig.folder, testsupport::ReadFile(rig.app.planStorePath()));
+  state.counters["requests/s"] = requests;
+  state.counters["replaces/s"] = replacements;
+  state.counters["ratio"] = replacements > 0 ? requests / replacements : 0;
 }
 BENCHMARK(BM_RequestMix)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

@@ -39,7 +39,8 @@ struct DbServer::Client {
   std::string Label() const { return welcomed ? name : "connection " + std::to_string(fd); }
 };
 
-DbServer::DbServer(Options options) : m_Options(std::move(options)) {
+DbServer::DbServer(Options options)
+    : m_Options(std::move(options)), m_Values(m_Options.max_value_bytes) {
   m_WakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   m_NextClientList = Clock::now() + ClientListInterval();
 }
@@ -210,6 +211,7 @@ bool DbServer::HandleFrame(Client& client, std::string_view body) {
       if (std::find(subscribers.begin(), subscribers.end(), &client) == subscribers.end()) {
         subscribers.push_back(&client);
         client.subscriptions.push_back(frame.text);
+        if (const std::string* current = m_Values.Find(frame.text)) Queue(client, *current);
       }
       return true;
     }
@@ -261,11 +263,25 @@ bool DbServer::HandleHello(Client& client, const std::string& name, uint32_t ver
 }
 
 void DbServer::Deliver(const CMOOSMsg& msg) {
-  auto found = m_Subscribers.find(msg.GetKey());
-  if (found == m_Subscribers.end() || found->second.empty()) return;
   std::string frame;
   Wire::AppendMessage(frame, Wire::Kind::kMail, msg);
+  KeepCurrent(msg.GetKey(), frame);
+  auto found = m_Subscribers.find(msg.GetKey());
+  if (found == m_Subscribers.end()) return;
   for (Client* subscriber : found->second) Queue(*subscriber, frame);
+}
+
+void DbServer::KeepCurrent(const std::string& variable, const std::string& frame) {
+  if (m_Values.Keep(variable, frame)) {
+    if (m_Values.Bytes() < m_Options.max_value_bytes / 2) m_ReportedValuesFull = false;
+    return;
+  }
+  if (m_ReportedValuesFull) return;
+  m_ReportedValuesFull = true;
+  MOOSFail(
+      "MOOSDB: the current values reached %zu MiB; values that do not fit (%s first) are "
+      "delivered but not kept",
+      m_Options.max_value_bytes >> 20, variable.c_str());
 }
 
 void DbServer::Queue(Client& client, const std::string& frame) {

@@ -1,8 +1,10 @@
 // The bus server: accepts clients, takes their subscriptions and delivers every posting to every
-// client subscribed to its variable, in the order received. It keeps no values (a subscription
-// never replays an old posting) and posts DB_CLIENTS, the list of connected clients, about once
-// a second, under its own name "MOOSDB". It refuses a client whose name is taken or begins with
-// "MOOSDB". One thread, non-blocking sockets, a bounded output queue per client.
+// client subscribed to its variable, in the order received. It keeps the latest posting of every
+// variable, its current value, and sends it at once to a client that subscribes to the variable
+// (with the poster's source, time and kind); a variable never written sends nothing. It posts
+// DB_CLIENTS, the list of connected clients, about once a second, under its own name "MOOSDB". It
+// refuses a client whose name is taken or begins with "MOOSDB". One thread, non-blocking sockets, a
+// bounded output queue per client.
 #pragma once
 
 #include <poll.h>
@@ -15,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "CurrentValues.h"
 #include "moos/MOOSMsg.h"
 
 namespace MOOS {
@@ -26,6 +29,7 @@ class DbServer {
     int port = 9000;  // 0 picks a free port
     std::string community = "#1";
     size_t max_output_bytes = 64u << 20;  // per client; a client past it is disconnected
+    size_t max_value_bytes = 256u << 20;  // the current values of all variables together
     double clients_interval = 1.0;        // seconds between DB_CLIENTS postings
     double greeting_timeout = 10.0;       // seconds a new connection has to introduce itself
     size_t max_clients = 4096;
@@ -58,6 +62,8 @@ class DbServer {
   bool HandleFrame(Client& client, std::string_view body);
   bool HandleHello(Client& client, const std::string& name, uint32_t version);
   void Deliver(const CMOOSMsg& msg);
+  // Makes the frame the variable's current value; a line on standard error when it cannot.
+  void KeepCurrent(const std::string& variable, const std::string& frame);
   void Queue(Client& client, const std::string& frame);
   void WriteTo(Client& client);
   void Disconnect(Client& client, const std::string& reason);
@@ -74,6 +80,8 @@ class DbServer {
   std::vector<std::unique_ptr<Client>> m_Clients;  // in order of connection
   std::unordered_map<std::string, Client*> m_ByName;
   std::unordered_map<std::string, std::vector<Client*>> m_Subscribers;
+  CurrentValues m_Values;
+  bool m_ReportedValuesFull = false;
   Clock::time_point m_NextClientList;
   Clock::time_point m_ListenPausedUntil;
   bool m_ReportedFull = false;

@@ -34,6 +34,7 @@ HullLink::~HullLink() {
 bool HullLink::OnStartUp() {
   m_MissionReader.GetValue("llaOriginPath", llaOriginPath);
   loadOrigin();
+  loadCommandTimeout();
   RegisterVariables();
   return true;
 }
@@ -114,6 +115,23 @@ void HullLink::loadOrigin() {
   estimatedState.referenceAltitude = origin.alt;
 }
 
+void HullLink::loadCommandTimeout() {
+  std::string text;
+  if (!m_MissionReader.GetConfigurationParam(GetAppName(), hulllink::kCommandTimeoutKey, text))
+    return;
+  double seconds = commandWatch.limit();
+  if (!hulllink::readCommandTimeout(text, seconds)) {
+    std::cerr << "Ignored " << hulllink::kCommandTimeoutKey << " = " << text
+              << ": not a number of seconds (0 or more); keeping " << commandWatch.limit() << "."
+              << std::endl;
+    return;
+  }
+  commandWatch.setLimit(seconds);
+  if (seconds == 0)
+    std::cerr << hulllink::kCommandTimeoutKey << " = 0: actuator commands are not timed."
+              << std::endl;
+}
+
 bool HullLink::OnNewMail(MOOSMSG_LIST& NewMail) {
   // A message that fails ends only its own handling; the rest of the batch is still handled.
   bool allHandled = true;
@@ -175,11 +193,8 @@ bool HullLink::handleManualEnable(const CMOOSMsg& msg) {
   const bool manual = value == 1.0;
   if (manual != executeCommand.manual_mode) {
     // The board must not keep driving on the other mode's last command.
-    executeCommand.thrust = 0;
-    executeCommand.helm_top_angle = 0;
-    executeCommand.helm_bottom_angle = 0;
-    executeCommand.helm_left_angle = 0;
-    executeCommand.helm_right_angle = 0;
+    restActuators();
+    commandWatch.forget();
   }
   executeCommand.drive_mode = manual ? 2 : 0xFF;
   executeCommand.manual_mode = manual;
@@ -225,8 +240,29 @@ bool HullLink::handleMotionControl(const CMOOSMsg& msg) {
   executeCommand.helm_bottom_angle = executeCommand.helm_top_angle;
   executeCommand.helm_left_angle = convertIntToUchar(elevator, -kAngleLimit, kAngleLimit);
   executeCommand.helm_right_angle = executeCommand.helm_left_angle;
+  commandWatch.taken(MOOSTime());
   sendCommandImage();
   return true;
+}
+
+void HullLink::restActuators() {
+  executeCommand.thrust = 0;
+  executeCommand.helm_top_angle = 0;
+  executeCommand.helm_bottom_angle = 0;
+  executeCommand.helm_left_angle = 0;
+  executeCommand.helm_right_angle = 0;
+}
+
+void HullLink::restStaleCommand() {
+  // Manual driving is not timed: an operator's command holds until the next.
+  if (executeCommand.manual_mode || !commandWatch.expired(MOOSTime())) return;
+  const AUVExecuteCommand& c = executeCommand;
+  const bool atRest = c.thrust == 0 && c.helm_top_angle == 0 && c.helm_bottom_angle == 0 &&
+                      c.helm_left_angle == 0 && c.helm_right_angle == 0;
+  if (atRest) return;  // an all-stop that has aged: nothing to stop
+  restActuators();
+  std::cerr << "No actuator command for more than " << commandWatch.limit()
+            << " s: sending the rest frame until the next one." << std::endl;
 }
 
 bool HullLink::handleMissionOrigin(const CMOOSMsg& msg) {
@@ -256,6 +292,7 @@ bool HullLink::handleMissionOrigin(const CMOOSMsg& msg) {
 }
 
 bool HullLink::Iterate() {
+  restStaleCommand();
   if (connectionLost) dropLostConnection();
   if (!ensureConnected()) return false;
   sendCommandImage();

@@ -1,5 +1,6 @@
 // The board link: turns actuator and manual-driving commands into command frames for the
-// embedded control board (TCP 127.0.0.1:8001), writes the current frame on every step, posts a
+// embedded control board (TCP 127.0.0.1:8001), writes the current frame on every step (the rest
+// frame once motion control's command is older than the block key CommandTimeout), posts a
 // device-monitor record for every block of bytes the board sends, and keeps the mission origin
 // and its file.
 #pragma once
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "BoardFrames.h"
+#include "CommandWatch.h"
 #include "EstimatedState.h"
 #include "MailTable.h"
 #include "SocketIo.h"
@@ -85,6 +87,8 @@ class HullLink : public CMOOSApp {
   uint32_t skippedFrames() const { return framesSkipped; }
   int boardConnectResult() const { return tcpConnectRet; }
   const std::string& originPath() const { return llaOriginPath; }
+  // Age limit of the actuator command in seconds (0: not timed).
+  double commandTimeout() const { return commandWatch.limit(); }
 
  private:
   // The 17 bus inputs with their handlers, in subscription order.
@@ -107,6 +111,11 @@ class HullLink : public CMOOSApp {
   void setNavigation(float EstimatedState::*field, double value);
 
   void loadOrigin();
+  void loadCommandTimeout();
+  // Thrust and the four angles to 0: the board stops driving.
+  void restActuators();
+  // Puts the actuators at rest, with one line, when the last actuator command is too old.
+  void restStaleCommand();
   // Serializes the command image and writes it to the board when connected.
   void sendCommandImage();
   // Makes the socket and the connection, one stage per call; false while not connected.
@@ -124,6 +133,7 @@ class HullLink : public CMOOSApp {
   AUVExecuteCommand executeCommand;
   std::string llaOriginPath;
   uint32_t framesSkipped = 0;
+  hulllink::CommandWatch commandWatch;
 
   // Guards estimatedState and embeddedInfo, which the reader thread reads.
   mutable std::mutex sharedStateLock;

@@ -72,6 +72,9 @@ void OrderDesk::openWindow() {
   if (replyPoll.size() > 0) Fl::add_fd(fd, FL_READ, &OrderDesk::replyReadable, this);
   Fl::run();
   Fl::remove_fd(fd);
+  // The loop ends once the last window is hidden, but the request to unmap it still waits in the
+  // display connection's buffer; send it and let the server act on it before going idle.
+  XSync(fl_display, False);
   std::fprintf(output.out, "editView = true\n");
   std::fflush(output.out);
   editView = false;

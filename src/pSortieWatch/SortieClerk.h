@@ -1,9 +1,10 @@
 // Task management: runs one stored task at a time through the helm. A mission action command
 // starts or stops a task; each step of the status machine reads the task from the plan store
 // into a queue of node texts, sends the nodes to the helm one by one (a run of track vertices
-// as one polygon) and advances on the helm's completion flags. Helm faults, plan-store errors
-// and the fault records of fault handling put the clerk into its fault status and give the
-// mission fault code. Every step posts the task feedback record.
+// as one polygon) and advances on the helm's completion flags. Helm faults and plan-store errors
+// put the clerk into its fault status and give the mission fault code; a fault record of fault
+// handling ends a running task that way and otherwise only sets the fault number. Every step
+// posts the task feedback record.
 //
 // Threads: OnConnectToServer (and with it RegisterVariables and InitConfig) runs on the
 // communication thread. It only reads the fixed safety rules and waypoint settings, which are

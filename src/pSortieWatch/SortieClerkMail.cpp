@@ -89,10 +89,16 @@ void SortieClerk::handleFaultRecord(const std::string& text) {
   if (!sortiewatch::parseClassic(text, record) ||
       !jsontext::readIntMember(record, "FaultLevel", level) || level == 0)
     return;
-  changeState(FAULT);
-  // A helm or plan-store code still to be posted keeps its place; the fault records come
-  // again at every fault cycle.
+  // A helm or plan-store code still to be posted keeps its place.
   if (unpostedFaultCode == 0) faultNumber = kFaultRecordNumber;
+  // Fault handling posts its records again at every fault cycle, faster than the fault steps
+  // reach the reset step, and their level never returns to 0. So only a record that finds a
+  // task running ends it, through the fault steps and the reset step, once; later records
+  // leave the status to the steps under way (idle, manual, the safety rules, a helm fault),
+  // and a new start runs until the next record.
+  if (state != RUN) return;
+  changeState(FAULT);
+  start = false;
 }
 
 void SortieClerk::handleManualEnable(const CMOOSMsg& msg) {

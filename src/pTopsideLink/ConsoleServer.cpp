@@ -1,8 +1,11 @@
 // The IMC server for consoles: accepting, reading, decoding, dispatching and replying.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "SecondsText.h"
 #include "SocketIo.h"
 #include "TopsideLink.h"
 
@@ -30,8 +33,8 @@ void TopsideLink::acceptNewClient() {
     return;
   }
   if (!socket->setKeepAlive(true) || !socket->setNoDelay(true) ||
-      !socket->setReceiveTimeout(topside::kConsoleSocketTimeout) ||
-      !socket->setSendTimeout(topside::kConsoleSocketTimeout))
+      !socket->setReceiveTimeout(timeouts.consoleSeconds) ||
+      !socket->setSendTimeout(timeouts.consoleSeconds))
     return;
   m_poll.add(*socket);
   Client client;
@@ -49,7 +52,7 @@ void TopsideLink::handleClients(uint8_t* buffer, size_t capacity) {
     const long count = socketio::readReady(client.socket->getNativeHandle(), buffer, capacity);
     if (count == 0) continue;
     if (count < 0) {
-      closeConnection(client, "read failed");
+      closeConnection(client, "connection ended");
       continue;
     }
     messages.clear();
@@ -86,14 +89,23 @@ void TopsideLink::processMessage(const IMC::Message& message) {
 void TopsideLink::tcpSendToClient(const uint8_t* bytes, size_t length) {
   for (Client& client : m_clients) {
     if (!client.socket) continue;
+    // A console that has not taken a reply in time has stopped reading: it is closed, so that
+    // it holds up no later reply.
     if (!socketio::writeWithin(client.socket->getNativeHandle(), bytes, length,
-                               topside::kConsoleSocketTimeout))
-      closeConnection(client, "write failed");
+                               timeouts.consoleSeconds)) {
+      closeConnection(
+          client, errno == ETIMEDOUT
+                      ? "reply not taken within " + topside::secondsText(timeouts.consoleSeconds)
+                      : std::string("reply write failed: ") + std::strerror(errno));
+    }
   }
 }
 
 void TopsideLink::closeConnection(Client& client, const std::string& error) {
   if (!client.socket) return;
+  std::printf("Console %s:%u closed: %s\n", client.address.str().c_str(), client.port,
+              error.c_str());
+  std::fflush(stdout);
   m_poll.remove(*client.socket);
   client.socket.reset();
 }

@@ -16,6 +16,7 @@
 #include <iostream>
 
 #include "ConfinedPath.h"
+#include "SecondsText.h"
 #include "SocketIo.h"
 
 namespace topside {
@@ -36,10 +37,13 @@ sigset_t brokenPipeSignal() {
   return set;
 }
 
-void setSendTimeout(int fd, double seconds) {
-  timeval limit{};
-  limit.tv_sec = static_cast<time_t>(seconds);
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+// A downloader that takes nothing is asked again at least this often: the connection reports
+// room only once a good part of its buffer is free, and any byte taken counts as progress.
+constexpr std::chrono::milliseconds kRetrySlice{100};
+
+std::chrono::steady_clock::duration durationOf(double seconds) {
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(std::max(seconds, 0.0)));
 }
 
 }  // namespace
@@ -158,30 +162,79 @@ void DownloadService::transfer(const DownloadFile& file) {
     ::close(fd);
     return;
   }
+  const size_t size = static_cast<size_t>(status.st_size);
+  // The clock starts once the downloader is there: waiting for one costs nothing.
+  Clock::time_point deadline = Clock::time_point::max();
+  if (m_limits.floorBytesPerSecond > 0)
+    deadline = Clock::now() + durationOf(m_limits.noProgressSeconds +
+                                         static_cast<double>(size) / m_limits.floorBytesPerSecond);
   off_t offset = 0;
-  size_t remaining = static_cast<size_t>(status.st_size);
+  size_t remaining = size;
+  std::string reason;
   while (remaining > 0) {
-    const ssize_t sent = ::sendfile(tcpSockConnect, fd, &offset, std::min(remaining, c_block_size));
-    if (sent < 0 && errno == EINTR) continue;
-    if (sent < 0 && errno == EPIPE) {
-      const sigset_t brokenPipe = brokenPipeSignal();
-      const timespec now{0, 0};
-      sigtimedwait(&brokenPipe, nullptr, &now);
-    }
+    const long sent = sendChunk(fd, offset, std::min(remaining, c_block_size), deadline, reason);
     printLine("sendSize: " + std::to_string(sent));
     if (sent <= 0) break;
     remaining -= static_cast<size_t>(sent);
   }
   ::close(fd);
+  if (!reason.empty())
+    std::cerr << "Download of " << file.path() << " given up: " << reason << std::endl;
   // Cut short: the downloader must see the stream end, not the next file in the gap.
   if (remaining > 0) dropConnection();
+}
+
+long DownloadService::sendChunk(int file, off_t& offset, size_t count, Clock::time_point deadline,
+                                std::string& reason) {
+  const Clock::duration noProgress = durationOf(m_limits.noProgressSeconds);
+  const Clock::duration slice = std::min<Clock::duration>(kRetrySlice, noProgress / 4);
+  Clock::time_point lastProgress = Clock::now();
+  size_t sent = 0;
+  while (sent < count) {
+    const ssize_t taken = ::sendfile(tcpSockConnect, file, &offset, count - sent);
+    if (taken > 0) {
+      sent += static_cast<size_t>(taken);
+      lastProgress = Clock::now();
+      continue;
+    }
+    if (taken == 0) break;  // the file ended early
+    const int error = errno;
+    if (error == EINTR) continue;
+    if (error == EPIPE) {
+      const sigset_t brokenPipe = brokenPipeSignal();
+      const timespec now{0, 0};
+      sigtimedwait(&brokenPipe, nullptr, &now);
+    }
+    if (error != EAGAIN && error != EWOULDBLOCK) return -1;
+    const Clock::time_point now = Clock::now();
+    if (now - lastProgress >= noProgress) {
+      reason = "the downloader took nothing for " + secondsText(m_limits.noProgressSeconds);
+      return -1;
+    }
+    if (now >= deadline) {
+      reason = "slower than the floor rate of " +
+               std::to_string(static_cast<long long>(m_limits.floorBytesPerSecond)) +
+               " bytes per second";
+      return -1;
+    }
+    if (!waitForRoom(std::min({deadline, lastProgress + noProgress, now + slice}))) return -1;
+  }
+  return static_cast<long>(sent);
+}
+
+bool DownloadService::waitForRoom(Clock::time_point until) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+  pollfd entries[2] = {{tcpSockConnect, POLLOUT, 0}, {m_wakeFds[0], POLLIN, 0}};
+  const int ready = ::poll(entries, 2, static_cast<int>(std::max<long long>(left, 1)));
+  return ready <= 0 || entries[1].revents == 0;
 }
 
 bool DownloadService::ensureConnection() {
   if (tcpSockConnect != -1 && peerHasClosed()) dropConnection();
   while (tcpSockConnect == -1) {
     if (!waitForDownloader()) return false;
-    const int accepted = ::accept4(tcpSockFD, nullptr, nullptr, SOCK_CLOEXEC);
+    // Non-blocking: the transfer bounds its own waits.
+    const int accepted = ::accept4(tcpSockFD, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (accepted < 0) {
       // The connection that woke the poll may have gone again: wait for the next.
       if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED)
@@ -189,7 +242,6 @@ bool DownloadService::ensureConnection() {
       printLine("socket connect error");
       return false;
     }
-    setSendTimeout(accepted, kSendTimeoutSeconds);
     std::lock_guard<std::mutex> guard(m_connectionLock);
     tcpSockConnect = accepted;
   }

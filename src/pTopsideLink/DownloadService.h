@@ -7,9 +7,16 @@
 // peer stays. A downloader that has gone is dropped and the next one accepted; a transfer cut
 // short closes the connection, so that the downloader sees the end of the stream rather than
 // the next file's bytes in the place of the missing ones.
+//
+// A downloader that stops reading, or reads too slowly, cannot hold the queue: a transfer fails
+// when it has moved no byte for `noProgressSeconds`, and when it has run longer than
+// `noProgressSeconds` plus its size at `floorBytesPerSecond`.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -26,13 +33,18 @@ struct DownloadFile {
   std::string path() const { return root + relative; }
 };
 
+// How long a transfer may take.
+struct DownloadLimits {
+  double noProgressSeconds = 30;             // with no byte taken by the downloader
+  double floorBytesPerSecond = 1024 * 1024;  // the slowest rate a whole transfer may average
+};
+
 class DownloadService {
  public:
-  static constexpr size_t kQueueLimit = 1024;        // transfers waiting or running
-  static constexpr size_t c_block_size = 131072;     // bytes per file-to-socket call
-  static constexpr double kSendTimeoutSeconds = 30;  // a downloader that stops reading
+  static constexpr size_t kQueueLimit = 1024;     // transfers waiting or running
+  static constexpr size_t c_block_size = 131072;  // bytes per file-to-socket call
 
-  DownloadService() = default;
+  explicit DownloadService(DownloadLimits limits = DownloadLimits()) : m_limits(limits) {}
   // Shuts the listener and the connection, wakes the worker and joins it.
   ~DownloadService();
   DownloadService(const DownloadService&) = delete;
@@ -57,6 +69,15 @@ class DownloadService {
  private:
   void tcpProcessThread();
   void transfer(const DownloadFile& file);
+  using Clock = std::chrono::steady_clock;
+  // Sends the next `count` bytes of the file, as one blocking file-to-socket call would: the
+  // bytes sent (fewer only when the file ends early), or -1 when the connection fails, the
+  // downloader takes nothing for the no-progress time, the transfer's `deadline` passes or the
+  // service stops; `reason` then says which.
+  long sendChunk(int file, off_t& offset, size_t count, Clock::time_point deadline,
+                 std::string& reason);
+  // Waits at most until `until` for room on the connection; false when the service stops.
+  bool waitForRoom(Clock::time_point until);
   // A live downloader connection, accepted when needed; false when none can be had.
   bool ensureConnection();
   bool peerHasClosed() const;
@@ -64,6 +85,7 @@ class DownloadService {
   // Waits until a downloader is at the listener; false when the service is stopping.
   bool waitForDownloader();
 
+  const DownloadLimits m_limits;
   int tcpSockFD = -1;
   int tcpBindRet = -1;
   int tcpListenRet = -1;

@@ -6,7 +6,8 @@
 #include "SocketIo.h"
 #include "VehicleAddress.h"
 
-TopsideLink::TopsideLink(topside::Endpoints endpoints_) : endpoints(endpoints_) {}
+TopsideLink::TopsideLink(topside::Endpoints endpoints_, topside::Timeouts timeouts_)
+    : downloads(timeouts_.downloads), endpoints(endpoints_), timeouts(timeouts_) {}
 
 TopsideLink::~TopsideLink() = default;
 

@@ -35,6 +35,14 @@ constexpr size_t kReceiveBufferSize = 2048;    // bytes of one read from one con
 constexpr double kReceivePollSeconds = 0.005;
 constexpr double kTelemetryPeriod = 0.5;  // seconds between two sends of the telemetry set
 
+// How long the program waits for a peer that stops reading. Tests shorten them.
+struct Timeouts {
+  // A console's keep-alive reads and each reply written to it; a reply that cannot be written
+  // within it closes the console.
+  double consoleSeconds = kConsoleSocketTimeout;
+  DownloadLimits downloads;
+};
+
 // IMC header of every message the program sends.
 constexpr uint16_t kHeaderSource = 20;
 constexpr uint8_t kHeaderSourceEntity = 62;
@@ -54,7 +62,8 @@ class TopsideLink : public CMOOSApp {
   };
   using ClientList = std::list<Client>;
 
-  explicit TopsideLink(topside::Endpoints endpoints = topside::Endpoints());
+  explicit TopsideLink(topside::Endpoints endpoints = topside::Endpoints(),
+                       topside::Timeouts timeouts = topside::Timeouts());
   ~TopsideLink() override;
 
   bool Iterate() override;
@@ -86,8 +95,8 @@ class TopsideLink : public CMOOSApp {
   void processMessage(const IMC::Message& message);
   // Writes one packet to every console; a console whose write fails is closed.
   void tcpSendToClient(const uint8_t* bytes, size_t length);
-  // Takes the console's socket out of the poll set and deletes it; the console itself leaves
-  // the list at the end of the receive step.
+  // Takes the console's socket out of the poll set and deletes it, with one line naming the
+  // console and the error; the console itself leaves the list at the end of the receive step.
   void closeConnection(Client& client, const std::string& error);
 
   // Handlers of console requests.
@@ -139,6 +148,7 @@ class TopsideLink : public CMOOSApp {
   std::string vehicleAddress = "127.0.0.1";
 
   topside::Endpoints endpoints;
+  topside::Timeouts timeouts;
   topside::ConsoleAllowList consoleAllow;
   Utils::ByteBuffer replyBuffer{128};
 };

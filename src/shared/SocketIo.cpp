@@ -173,11 +173,15 @@ bool writeWithin(int fd, const void* data, size_t length, double seconds) {
     }
     if (count < 0 && errno == EINTR) continue;
     if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     pollfd entry{fd, POLLOUT, 0};
-    if (::poll(&entry, 1, static_cast<int>(left)) < 0 && errno != EINTR) return false;
+    const int ready = left > 0 ? ::poll(&entry, 1, static_cast<int>(left)) : 0;
+    if (ready < 0 && errno != EINTR) return false;
+    // Time is up: bytes that would fit now do not make the peer a reader again.
+    if (ready == 0) {
+      errno = ETIMEDOUT;
+      return false;
+    }
   }
   return true;
 }

@@ -46,7 +46,8 @@ Read readWithin(int fd, uint8_t* buffer, size_t capacity, int timeout_ms, size_t
 // yet, -1 when the peer has closed the connection or it failed.
 long readReady(int fd, void* buffer, size_t capacity);
 // Writes all `length` bytes, waiting at most `seconds` in all for the peer to take them;
-// false on failure or when the time is up.
+// false on failure, or when a wait runs out of time (errno ETIMEDOUT) even if the peer would
+// take more bytes by then.
 bool writeWithin(int fd, const void* data, size_t length, double seconds);
 // Puts a descriptor into non-blocking mode; false on failure.
 bool setNonBlocking(int fd);

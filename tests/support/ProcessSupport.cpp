@@ -20,6 +20,8 @@
 #include <sstream>
 #include <thread>
 
+#include "moos/ListeningSockets.h"
+
 namespace testsupport {
 
 std::string BinPath(const std::string& program) {
@@ -61,24 +63,6 @@ bool EnterUserAndNetworkNamespace(std::string* why) {
   return true;
 }
 
-// A TCP socket listens on `port` in this network namespace (IPv4 or IPv6 table).
-bool Listening(int port) {
-  char wanted[8];
-  std::snprintf(wanted, sizeof wanted, ":%04X", port);
-  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-    std::ifstream file(table);
-    std::string line;
-    std::getline(file, line);  // header
-    while (std::getline(file, line)) {
-      std::istringstream fields(line);
-      std::string slot, local, remote, state;
-      fields >> slot >> local >> remote >> state;
-      const size_t colon = local.rfind(':');
-      if (state == "0A" && colon != std::string::npos && local.substr(colon) == wanted) return true;
-    }
-  }
-  return false;
-}
 }  // namespace
 
 bool EnterOwnNetworkNamespace(std::string* why) {
@@ -103,7 +87,7 @@ bool EnterOwnNetworkNamespace(std::string* why) {
 }
 
 bool WaitForTcpPort(int port, double timeout_seconds) {
-  return WaitUntil([port] { return Listening(port); }, timeout_seconds);
+  return WaitUntil([port] { return !MOOS::Net::ListeningInodes(port).empty(); }, timeout_seconds);
 }
 
 RefusingPort::RefusingPort() {
@@ -137,6 +121,18 @@ std::string ReadFile(const std::string& path) {
   std::stringstream content;
   content << file.rdbuf();
   return content.str();
+}
+
+pid_t LaunchedPid(const std::string& launcher_output, const std::string& name) {
+  const std::string start = "pAntler: started " + name + " (";
+  const size_t line = launcher_output.find(start);
+  if (line == std::string::npos) return 0;
+  const size_t end = launcher_output.find('\n', line);
+  const std::string text =
+      launcher_output.substr(line, end == std::string::npos ? end : end - line);
+  const size_t pid = text.rfind(", pid ");
+  if (pid == std::string::npos) return 0;
+  return static_cast<pid_t>(std::atol(text.c_str() + pid + 6));
 }
 
 std::string WriteTempFile(const std::string& text, const std::string& suffix) {

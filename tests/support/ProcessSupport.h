@@ -48,6 +48,10 @@ std::string WriteTempFile(const std::string& text, const std::string& suffix = "
 // A new empty temporary folder.
 std::string MakeTempDir();
 
+// The pid that the launcher pAntler reports in its output for the program it started under the
+// process name `name` (its line "pAntler: started name (path, pid N)"), or 0.
+pid_t LaunchedPid(const std::string& launcher_output, const std::string& name);
+
 // A child process; killed (SIGKILL) and reaped by the destructor if still running.
 class ChildProcess {
  public:

@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "ProgramLocator.h"
 #include "Spawn.h"
+#include "moos/ListeningSockets.h"
 #include "moos/TcpSocket.h"
 
 namespace antler {
@@ -69,7 +71,13 @@ int Supervisor::Run(const LaunchPlan& plan) {
       if (m_stop_count > 0) break;
     }
     const pid_t pid = Start(order[i]);
-    if (pid > 0 && order[i].IsServer()) WaitForServer(pid, order[i].alias);
+    if (!order[i].IsServer()) continue;
+    // The others need this server: without it they would reach another bench's, or none.
+    if (pid < 0) Say("starting nothing more without " + order[i].alias);
+    if (pid < 0 || !WaitForServer(pid, order[i].alias)) {
+      StopRunning();
+      return 1;
+    }
   }
 
   while (m_stop_count == 0 && AnyRunning()) WaitForSignal(1.0);
@@ -101,30 +109,42 @@ pid_t Supervisor::Start(const LaunchEntry& entry) {
     return -1;
   }
   if (first_use) m_output_names.push_back(output);
-  m_children.push_back({entry, result.pid, true});
+  m_children.push_back({entry, result.pid, true, ""});
   Say("started " + entry.alias + " (" + path + ", pid " + std::to_string(result.pid) +
       "), output in " + output);
   return result.pid;
 }
 
-void Supervisor::WaitForServer(pid_t pid, const std::string& alias) {
-  const auto server_gone = [&] {
-    for (const Child& child : m_children) {
-      if (child.pid == pid) return !child.running;
-    }
-    return true;
-  };
+bool Supervisor::WaitForServer(pid_t pid, const std::string& alias) {
+  const auto found = std::find_if(m_children.begin(), m_children.end(),
+                                  [pid](const Child& child) { return child.pid == pid; });
+  if (found == m_children.end()) return false;
+  const size_t server = static_cast<size_t>(found - m_children.begin());
+  const auto running = [&] { return m_children[server].running; };
   const std::string& host = m_options.server_host;
   const int port = m_options.server_port;
-  const bool ready =
-      WaitUntil([&] { return server_gone() || PortAccepts(host, port); }, kServerWaitSeconds, 0);
-  if (m_stop_count > 0 || server_gone()) return;
-  if (ready) {
-    Say(alias + " accepts connections on port " + std::to_string(port));
-  } else {
+  // Another server may answer on the port already: only a listener that this child holds counts.
+  const auto settled = [&] {
+    return !running() || (MOOS::Net::ProcessListensOn(pid, port) && PortAccepts(host, port));
+  };
+  m_awaited_server = pid;
+  if (!WaitUntil(settled, kServerWaitSeconds, 0) && running() && m_stop_count == 0) {
+    // A slow server is waited for as long as it runs: starting the others early would leave
+    // them retrying against nothing, or against another server on the port.
     Say(alias + " does not accept connections on port " + std::to_string(port) +
-        " yet; starting the others all the same");
+        " yet; waiting for it");
+    WaitUntil(settled, std::numeric_limits<double>::infinity(), 0);
   }
+  m_awaited_server = -1;
+  if (!running()) {
+    Say(alias + " (pid " + std::to_string(pid) + ") " + m_children[server].end +
+        " before accepting connections on port " + std::to_string(port) +
+        "; starting nothing more");
+    return false;
+  }
+  if (m_stop_count > 0) return true;
+  Say(alias + " accepts connections on port " + std::to_string(port));
+  return true;
 }
 
 template <typename Done>
@@ -159,13 +179,20 @@ void Supervisor::ReapChildren() {
     for (Child& child : m_children) {
       if (child.pid != pid || !child.running) continue;
       child.running = false;
-      Say(child.entry.alias + " (pid " + std::to_string(pid) + ") " + DescribeEnd(status));
+      child.end = DescribeEnd(status);
+      // The awaited server's end is told by WaitForServer, with what it means.
+      if (pid != m_awaited_server)
+        Say(child.entry.alias + " (pid " + std::to_string(pid) + ") " + child.end);
     }
   }
 }
 
 void Supervisor::StopAll() {
   Say("signal " + std::to_string(m_stop_signal) + ": stopping the programs");
+  StopRunning();
+}
+
+void Supervisor::StopRunning() {
   const int stop_count = m_stop_count;
   // Programs first, then the server; a further stop signal kills both groups at once.
   for (const bool servers : {false, true}) {

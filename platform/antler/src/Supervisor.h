@@ -1,6 +1,10 @@
 // The launcher's life: start the programs of the ANTLER block, report each start and exit on
 // the terminal, and on SIGINT, SIGTERM or SIGHUP stop them all.
 //
+// The server (MOOSDB) starts first; the others only once it listens on the server port itself.
+// Should it end before (the port taken by another server, say), the launcher starts nothing more
+// and ends with status 1.
+//
 // Stopping: SIGTERM to every program but the server, up to kGraceSeconds for them to end, SIGKILL
 // to those still running; then the same for the server, last, so the programs' final postings
 // still reach the bus. A further stop signal kills at once. The launcher ends by itself once
@@ -18,6 +22,7 @@
 namespace antler {
 
 constexpr double kGraceSeconds = 3.0;
+// How long the launcher waits quietly for its server; after that it says so once and waits on.
 constexpr double kServerWaitSeconds = 15.0;
 
 struct SupervisorOptions {
@@ -40,18 +45,25 @@ class Supervisor {
     LaunchEntry entry;
     pid_t pid = -1;
     bool running = false;
+    std::string end;  // how it ended, once it has
   };
 
   // The child's pid, or -1 when it could not be started (reported).
   pid_t Start(const LaunchEntry& entry);
-  void WaitForServer(pid_t pid, const std::string& alias);
+  // Waits until the server child holds a listener on the server port that accepts connections
+  // (a listener of another process does not count), or the wait time passes. False when the
+  // server ended first (told in one line): the launcher then starts nothing more.
+  bool WaitForServer(pid_t pid, const std::string& alias);
   // Waits up to `seconds` for a signal; reaps ended children and notes stop signals.
   void WaitForSignal(double seconds);
   // Waits until `done` holds, a further stop signal arrives or the time-out passes; true if done.
   template <typename Done>
   bool WaitUntil(Done done, double seconds, int stop_count);
   void ReapChildren();
+  // On a stop signal: says so and stops the programs.
   void StopAll();
+  // The programs first, then the server, each group with SIGTERM, then SIGKILL after the grace.
+  void StopRunning();
   void Kill(bool servers);
   void SignalRunning(int signal_number, bool servers);
   bool AnyRunning() const;
@@ -65,6 +77,7 @@ class Supervisor {
   std::vector<std::string> m_output_names;  // output files opened so far (later uses append)
   int m_stop_count = 0;
   int m_stop_signal = 0;
+  pid_t m_awaited_server = -1;  // the server being waited for, whose end WaitForServer tells
 };
 
 }  // namespace antler

@@ -1,9 +1,10 @@
 // The bus connection: one communication thread per client. It connects (and reconnects every
 // second after a loss), introduces the client by name, restores the subscriptions, calls
 // on_connect, then moves postings from the outbox to the socket and mail from the socket to the
-// inbox, and posts the status record every 2 s. It sleeps in poll until the socket or the
-// wake-up event (signalled by Post, Register, Flush and Stop) has something, or until the next
-// timer (status record, greeting time-out) is due: an idle client wakes only for its timers.
+// inbox, and posts the status record every 2 s (its load taken over the span since the previous
+// record; the first carries none). It sleeps in poll until the socket or the wake-up event
+// (signalled by Post, Register, Flush and Stop) has something, or until the next timer (status
+// record, greeting time-out) is due: an idle client wakes only for its timers.
 #include "moos/CommClient.h"
 
 #include <poll.h>
@@ -113,7 +114,7 @@ struct CommClient::Impl {
   Clock::time_point started;
   Clock::time_point last_status;
   bool status_posted = false;
-  CpuMeter cpu;
+  CpuMeter cpu{std::chrono::duration<double>(kStatusInterval).count()};
   bool reported_failure = false;
   bool lost_link = false;  // the last connection had been accepted
   std::string last_refusal;
@@ -438,7 +439,8 @@ void CommClient::Impl::PostStatusIfDue() {
   if (status_posted && now - last_status < kStatusInterval) return;
   StatusFigures figures;
   figures.name = name;
-  figures.cpuload = cpu.Percent();
+  figures.cpuload = cpu.Percent(
+      {ProcessCpuSeconds(), std::chrono::duration<double>(now.time_since_epoch()).count()});
   figures.uptime = std::chrono::duration<double>(now - started).count();
   Pending pending;
   pending.is_post = true;

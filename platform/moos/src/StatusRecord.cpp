@@ -6,15 +6,6 @@
 #include <cstdio>
 
 namespace MOOS {
-namespace {
-
-double ClockSeconds(clockid_t clock) {
-  timespec now{};
-  clock_gettime(clock, &now);
-  return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
-}
-
-}  // namespace
 
 std::string StatusVariable(const std::string& app_name) {
   std::string variable = app_name;
@@ -31,17 +22,27 @@ std::string StatusText(const StatusFigures& figures) {
   return "MOOSName=" + figures.name + numbers;
 }
 
-CpuMeter::CpuMeter()
-    : m_LastCpu(ClockSeconds(CLOCK_PROCESS_CPUTIME_ID)),
-      m_LastWall(ClockSeconds(CLOCK_MONOTONIC)) {}
+double ProcessCpuSeconds() {
+  timespec used{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+  return static_cast<double>(used.tv_sec) + used.tv_nsec * 1e-9;
+}
 
-double CpuMeter::Percent() {
-  double cpu = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID);
-  double wall = ClockSeconds(CLOCK_MONOTONIC);
-  double used = cpu - m_LastCpu;
-  double elapsed = wall - m_LastWall;
-  m_LastCpu = cpu;
-  m_LastWall = wall;
+CpuMeter::CpuMeter(double interval_seconds) : m_Interval(interval_seconds) {}
+
+double CpuMeter::Percent(const CpuReading& now) {
+  // A span counts as whole within a microsecond, so that rounding of the readings never drops
+  // the figure of a span exactly one interval long.
+  constexpr double kRounding = 1e-6;
+  if (!m_Started) {
+    m_Started = true;
+    m_SpanStart = now;
+    return 0.0;
+  }
+  const double elapsed = now.wall - m_SpanStart.wall;
+  if (elapsed < m_Interval - kRounding) return 0.0;
+  const double used = now.cpu - m_SpanStart.cpu;
+  m_SpanStart = now;
   if (elapsed <= 0 || used < 0) return 0.0;
   return 100.0 * used / elapsed;
 }

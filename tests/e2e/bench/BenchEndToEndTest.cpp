@@ -193,11 +193,14 @@ TEST_F(BenchEndToEnd, EmulatorKilledAndRestartedIsReconnectedTo) {
 
   emulator.Signal(SIGKILL);
   ASSERT_TRUE(emulator.Wait(kPatience));
-  // A command the dead emulator never saw: only the new one can pass it on.
+  // A command the dead emulator never saw: only the new one can pass it on. It is renewed, as
+  // motion control renews it on every step: the board link rests a command that has aged.
   postText("uMotion_control_cmd", R"({"thrust":20,"rudder":5,"elevator":-5,"mode":2})");
   ASSERT_TRUE(startEmulator()) << logs();
 
-  EXPECT_TRUE(awaitDatagram([](const Slots& s) { return actuators(s, 5, -5, 305); })) << logs();
+  EXPECT_TRUE(awaitDatagram([](const Slots& s) { return actuators(s, 5, -5, 305); },
+                            actuatorCommand(20, 5, -5)))
+      << logs();
   EXPECT_TRUE(awaitDeviceRecords(5)) << logs();
 }
 

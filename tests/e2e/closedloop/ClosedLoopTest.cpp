@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,8 +52,8 @@ class ClosedLoopBench : public ::testing::Test {
         run + "/antler.log"));
     ASSERT_TRUE(testsupport::WaitForTcpPort(9000, kStartupPatience)) << launcher.Output();
     ASSERT_TRUE(observer.Start(9000, "tClosedLoop"));
-    ASSERT_TRUE(
-        observer.Subscribe({"uMission_task_fb", "RUN", "uAWD_errorMsg2_fb", "uAWD_errorMsg3_fb"}));
+    ASSERT_TRUE(observer.Subscribe({"uMission_task_fb", "RUN", "uAWD_errorMsg1_fb",
+                                    "uAWD_errorMsg2_fb", "uAWD_errorMsg3_fb"}));
     ASSERT_TRUE(testsupport::WaitForTcpPort(8000, kStartupPatience)) << launcher.Output();
     ASSERT_TRUE(console.connect(8000));
   }
@@ -65,8 +66,68 @@ class ClosedLoopBench : public ::testing::Test {
     if (!run.empty() && !HasFailure()) fs::remove_all(run);
   }
 
+  // Stores a two-point plan on the surface link and starts it: `metres` north of the origin,
+  // then as far east.
+  void startPlan(const std::string& name, double metres) {
+    const double north = metres / kMetresPerDegreeLat;
+    const double east = metres / kMetresPerDegreeLon;
+    const Json::Value plan = topsidetest::samplePlan(
+        name, {{kOriginLon, kOriginLat + north}, {kOriginLon + east, kOriginLat + north}},
+        kOriginLon, kOriginLat);
+    IMC::PlanDB store;
+    store.op = IMC::PlanDB::DBOP_SET;
+    store.info = jsontext::writeJsonText(plan);
+    store.setTimeStamp();
+    ASSERT_TRUE(console.send(store));
+    IMC::PlanControl start;
+    start.op = IMC::PlanControl::PC_START;
+    start.plan_id = name;
+    start.setTimeStamp();
+    ASSERT_TRUE(console.send(start));
+  }
+
   std::string programOutput(const std::string& name) const {
     return testsupport::ReadFile(run + "/" + name + ".log");
+  }
+
+  // The command frames the board emulator has printed from byte `from` of its output on (it
+  // prints the newest frame of every read).
+  struct BoardFrame {
+    int thrust, top, bottom, left, right;
+    bool atRest() const {
+      return thrust == 0 && top == 0 && bottom == 0 && left == 0 && right == 0;
+    }
+  };
+  std::vector<BoardFrame> boardFrames(size_t from) const {
+    const std::string output = programOutput("pBenchBoard");
+    const std::string text = from < output.size() ? output.substr(from) : "";
+    static const std::regex frame(
+        R"(thrust: (\d+)\nyaw: \d+, \d+\ndepth: \d+, \d+\nhelm_top_angle: (\d+)\n)"
+        R"(helm_bottom_angle: (\d+)\nhelm_left_angle: (\d+)\nhelm_right_angle: (\d+)\n)");
+    std::vector<BoardFrame> frames;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), frame);
+         it != std::sregex_iterator(); ++it)
+      frames.push_back({std::stoi((*it)[1]), std::stoi((*it)[2]), std::stoi((*it)[3]),
+                        std::stoi((*it)[4]), std::stoi((*it)[5])});
+    return frames;
+  }
+
+  // The pid under which the launcher started `alias`, while it is still the launcher's child;
+  // -1 otherwise.
+  pid_t childOfLauncher(const std::string& alias) const {
+    const std::string output = testsupport::ReadFile(run + "/antler.log");
+    const std::regex started("started " + alias + R"( \(.*, pid ([0-9]+)\))");
+    std::smatch match;
+    if (!std::regex_search(output, match, started)) return -1;
+    const pid_t pid = static_cast<pid_t>(std::stoi(match[1]));
+    const std::string stat = testsupport::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close_paren = stat.rfind(')');
+    if (close_paren == std::string::npos) return -1;
+    std::istringstream fields(stat.substr(close_paren + 2));
+    std::string state;
+    pid_t parent = -1;
+    fields >> state >> parent;
+    return parent == launcher.Pid() && state != "Z" ? pid : -1;
   }
 
   // The task feedback records received so far, as (state, task name).
@@ -109,21 +170,7 @@ class ClosedLoopBench : public ::testing::Test {
 };
 
 TEST_F(ClosedLoopBench, APlanFromAConsoleRunsToItsEnd) {
-  const double north = 12.0 / kMetresPerDegreeLat;
-  const double east = 12.0 / kMetresPerDegreeLon;
-  const Json::Value plan = topsidetest::samplePlan(
-      "e2e", {{kOriginLon, kOriginLat + north}, {kOriginLon + east, kOriginLat + north}},
-      kOriginLon, kOriginLat);
-  IMC::PlanDB store;
-  store.op = IMC::PlanDB::DBOP_SET;
-  store.info = jsontext::writeJsonText(plan);
-  store.setTimeStamp();
-  ASSERT_TRUE(console.send(store));
-  IMC::PlanControl start;
-  start.op = IMC::PlanControl::PC_START;
-  start.plan_id = "e2e";
-  start.setTimeStamp();
-  ASSERT_TRUE(console.send(start));
+  ASSERT_NO_FATAL_FAILURE(startPlan("e2e", 12.0));
 
   ASSERT_TRUE(testsupport::WaitUntil([&] { return planRanToItsEnd("e2e"); }, kPlanPatience))
       << "task management:\n"
@@ -157,6 +204,16 @@ TEST_F(ClosedLoopBench, APlanFromAConsoleRunsToItsEnd) {
     }
   }
 
+  // No program looked overloaded, not even in its first status records after the start.
+  const std::vector<CMOOSMsg> warnings = observer.ReceivedOf("uAWD_errorMsg1_fb");
+  EXPECT_FALSE(warnings.empty());
+  const auto overloaded = std::find_if(warnings.begin(), warnings.end(), [](const CMOOSMsg& m) {
+    Json::Value record;
+    return !jsontext::parseJsonObject(m.GetString(), record) ||
+           record["FaultMsgs"].isMember("uSoftWare_appOverload_fault");
+  });
+  EXPECT_EQ(overloaded, warnings.end()) << overloaded->GetString();
+
   // The vehicle data and the mission history of the run are in the log tree.
   ASSERT_TRUE(testsupport::WaitUntil(
       [&] {
@@ -168,6 +225,51 @@ TEST_F(ClosedLoopBench, APlanFromAConsoleRunsToItsEnd) {
       bustest::kPatience))
       << testsupport::ReadFile(run + "/pLogVault.log");
   EXPECT_GT(logLines("auvData.log").size(), 10u);
+}
+
+// Motion control dies mid-plan: the board link must not go on driving the board with the last
+// actuator command; once it is older than the board link's CommandTimeout (2 s) the board gets
+// the rest frame, and keeps getting it.
+TEST_F(ClosedLoopBench, MotionControlKilledMidPlanBringsTheBoardToRest) {
+  const char* const kStaleLine = "No actuator command for more than 2 s";
+  ASSERT_NO_FATAL_FAILURE(startPlan("far", 500.0));  // far enough to be under way for minutes
+  const auto moving = [](const BoardFrame& f) { return f.thrust != 0; };
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] {
+        const std::vector<BoardFrame> frames = boardFrames(0);
+        return std::any_of(frames.begin(), frames.end(), moving);
+      },
+      kPlanPatience))
+      << "the plan never put thrust on the board; task management:\n"
+      << programOutput("pSortieWatch");
+
+  const pid_t motion = childOfLauncher("pDriveLoop");
+  ASSERT_GT(motion, 0) << testsupport::ReadFile(run + "/antler.log");
+  const size_t board_from = programOutput("pBenchBoard").size();
+  const size_t link_from = programOutput("pHullLink").size();
+  ASSERT_EQ(kill(motion, SIGKILL), 0);
+
+  // The board comes to rest, and stays at rest: nothing commands it any more.
+  const auto firstRest = [&](const std::vector<BoardFrame>& frames) {
+    return std::find_if(frames.begin(), frames.end(),
+                        [](const BoardFrame& f) { return f.atRest(); });
+  };
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] {
+        const std::vector<BoardFrame> frames = boardFrames(board_from);
+        return std::distance(firstRest(frames), frames.end()) >= 8;
+      },
+      kPlanPatience))
+      << "the board was never brought to rest; board link:\n"
+      << programOutput("pHullLink");
+  const std::vector<BoardFrame> frames = boardFrames(board_from);
+  EXPECT_TRUE(std::all_of(firstRest(frames), frames.end(), [](const BoardFrame& f) {
+    return f.atRest();
+  })) << "a frame with thrust or angles after the rest frame";
+
+  // One line for the one stale command.
+  const std::string link = programOutput("pHullLink").substr(link_from);
+  EXPECT_EQ(bustest::LinesStartingWith(link, kStaleLine).size(), 1u) << link;
 }
 
 }  // namespace

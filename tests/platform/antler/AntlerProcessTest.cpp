@@ -1,16 +1,19 @@
 // pAntler with the real MOOSDB and two test programs: start order, argv[0], the meeting on the
-// bus, output files, and that no process outlives the launcher.
+// bus, output files, that no process outlives the launcher, and no half start when the server
+// cannot take its port.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "LoopbackPeer.h"
 #include "OwnNetwork.h"
 #include "ProcessSupport.h"
 
@@ -151,6 +154,55 @@ TEST_F(AntlerProcess, AProgramThatRefusesSigtermIsKilled) {
   EXPECT_TRUE(Contains(
       end, "MOOSDB (pid " + std::to_string(started_.at(0).second) + ") ended by signal 15"))
       << end;
+}
+
+TEST_F(AntlerProcess, AServerThatCannotTakeThePortEndsTheLaunchInOneLine) {
+  // Another server answers on the port already: the launcher's own MOOSDB cannot listen there.
+  testsupport::LoopbackPeer other;
+  ASSERT_TRUE(other.listen(static_cast<uint16_t>(port_)));
+  const std::string mission = testsupport::WriteTempFile(Mission(""));
+  ASSERT_TRUE(launcher_.Start(testsupport::BinPath("pAntler"), {"--outdir=" + folder_, mission},
+                              folder_ + "/launcher.out"));
+  int status = 0;
+  ASSERT_TRUE(launcher_.Wait(kPatience, &status)) << launcher_.Output();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+
+  const std::string output = launcher_.Output();
+  started_ = StartedPrograms(output);
+  ASSERT_EQ(started_.size(), 1u) << output;
+  ASSERT_EQ(started_[0].first, "MOOSDB");
+  // After the server's start, one line tells its end, and nothing else is tried.
+  const std::string after = output.substr(output.find('\n', output.find("started MOOSDB")) + 1);
+  EXPECT_EQ(after, "pAntler: MOOSDB (pid " + std::to_string(started_[0].second) +
+                       ") exited with status 1 before accepting connections on port " +
+                       std::to_string(port_) + "; starting nothing more\n");
+  EXPECT_TRUE(Contains(OutputOf("MOOSDB"), "cannot listen")) << OutputOf("MOOSDB");
+  for (const char* name : {"tPing", "tEcho", "tNoSuchProgram"}) {
+    EXPECT_FALSE(Contains(output, name)) << output;
+    EXPECT_NE(access((folder_ + "/" + name + ".log").c_str(), F_OK), 0) << name;
+  }
+}
+
+TEST_F(AntlerProcess, AServerThatCannotBeFoundEndsTheLaunchInOneLine) {
+  // A launcher alone in its folder, with a search path that holds no server either.
+  const std::string alone = folder_ + "/alone";
+  std::filesystem::create_directory(alone);
+  std::filesystem::copy_file(testsupport::BinPath("pAntler"), alone + "/pAntler");
+  const std::string mission = testsupport::WriteTempFile(Mission(""));
+  ASSERT_TRUE(launcher_.Start("/bin/sh",
+                              {"-c", "PATH='" + alone + "' exec '" + alone +
+                                         "/pAntler' --outdir='" + folder_ + "' '" + mission + "'"},
+                              folder_ + "/launcher.out"));
+  int status = 0;
+  ASSERT_TRUE(launcher_.Wait(kPatience, &status)) << launcher_.Output();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  const std::string output = launcher_.Output();
+  EXPECT_TRUE(StartedPrograms(output).empty()) << output;
+  const std::string after = output.substr(output.find("cannot start MOOSDB"));
+  EXPECT_EQ(after.substr(after.find('\n') + 1), "pAntler: starting nothing more without MOOSDB\n")
+      << output;
+  for (const char* name : {"tPing", "tEcho", "tNoSuchProgram"})
+    EXPECT_FALSE(Contains(output, name));
 }
 
 TEST_F(AntlerProcess, ProgramsDoNotOutliveAKilledLauncher) {

@@ -54,19 +54,54 @@ TEST(StatusRecord, CpuMeterSeesWorkOfThisProcess) {
   // span lies between the outer and the inner readings, which bound what it may show.
   const double outerCpu = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID);
   const double outerWall = ClockSeconds(CLOCK_MONOTONIC);
-  MOOS::CpuMeter meter;
+  MOOS::CpuMeter meter(0.1);
+  EXPECT_EQ(meter.Percent({MOOS::ProcessCpuSeconds(), ClockSeconds(CLOCK_MONOTONIC)}), 0.0);
   const double innerCpu = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID);
   const double innerWall = ClockSeconds(CLOCK_MONOTONIC);
   volatile double sink = 0;
   while (ClockSeconds(CLOCK_PROCESS_CPUTIME_ID) - innerCpu < 0.2) sink = sink + 1;
   const double innerCpuUsed = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID) - innerCpu;
   const double innerWallUsed = ClockSeconds(CLOCK_MONOTONIC) - innerWall;
-  const double busy = meter.Percent();
+  const double busy = meter.Percent({MOOS::ProcessCpuSeconds(), ClockSeconds(CLOCK_MONOTONIC)});
   const double outerCpuUsed = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID) - outerCpu;
   const double outerWallUsed = ClockSeconds(CLOCK_MONOTONIC) - outerWall;
   constexpr double kRounding = 1e-6;
   EXPECT_GE(busy, 100.0 * innerCpuUsed / outerWallUsed * (1 - kRounding));
   EXPECT_LE(busy, 100.0 * outerCpuUsed / innerWallUsed * (1 + kRounding));
+}
+
+TEST(StatusRecord, AProgramsFirstRecordsShowNoStartUpBurst) {
+  // The readings of a client posting its records on a fake clock (the status period is 2 s):
+  // 90 ms of start-up work in the 4 ms before the first record, then a light load.
+  struct Reading {
+    double cpu, wall;
+    std::string load;  // the record's cpuload member
+  } readings[] = {
+      {0.090, 100.004, "0.00"},  // the first record: no full interval yet
+      {0.100, 102.004, "0.50"},  // 10 ms over the 2 s since
+      {0.112, 104.004, "0.60"},
+      {0.113, 105.004, "0.00"},  // a short span (not made by the client) gives no figure ...
+      {0.123, 106.004, "0.55"},  // ... and goes on until it is whole
+      {0.323, 116.004, "2.00"},  // a longer span, after a reconnection: its average
+  };
+  MOOS::CpuMeter meter(2.0);
+  for (const Reading& reading : readings) {
+    MOOS::StatusFigures figures;
+    figures.name = "pHullLink";
+    figures.cpuload = meter.Percent({reading.cpu, reading.wall});
+    figures.uptime = reading.wall - 100.004;
+    const std::string text = MOOS::StatusText(figures);
+    EXPECT_NE(text.find(",cpuload=" + reading.load + ","), std::string::npos)
+        << "at " << reading.wall << ": " << text;
+  }
+}
+
+TEST(StatusRecord, ASpanOfOneIntervalHasItsFigureDespiteRounding) {
+  // Readings far from zero: their difference, one interval on the clock, rounds below it.
+  const double start = 123456.789;
+  MOOS::CpuMeter meter(2.0);
+  meter.Percent({1.0, start});
+  EXPECT_GT(meter.Percent({1.02, start + 2.0 - 1e-9}), 0.99);
 }
 
 TEST(FakeClock, TimeAndPauseObeyItWhileItExists) {

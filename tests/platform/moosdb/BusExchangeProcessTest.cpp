@@ -160,20 +160,26 @@ TEST_F(BusExchange, PosterGetsItsOwnPostingsOnceDespiteDoubleSubscription) {
   for (const CMOOSMsg& msg : test.ReceivedOf("SELF")) EXPECT_EQ(msg.GetSource(), "pA");
 }
 
-TEST_F(BusExchange, NoReplayOfAnEarlierPostingOnSubscribe) {
-  bustest::Observer early, late;
+TEST_F(BusExchange, AProgramSubscribingGetsTheCurrentValueOnceThenLaterPostings) {
+  bustest::Observer early;
   ASSERT_TRUE(early.Start(m_Port, "early"));
-  ASSERT_TRUE(early.Subscribe({"CMD"}));
-  ASSERT_TRUE(early.PostText("CMD", "old"));
-  ASSERT_TRUE(early.WaitForCount("CMD", 1, kPatience));
-  ASSERT_TRUE(late.Start(m_Port, "late"));
-  ASSERT_TRUE(late.Subscribe({"CMD"}));
-  ASSERT_TRUE(early.PostText("CMD", "new"));
-  ASSERT_TRUE(late.WaitForCount("CMD", 1, kPatience));
-  ASSERT_TRUE(early.WaitForCount("CMD", 2, kPatience));
-  auto got = late.ReceivedOf("CMD");
-  ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(got[0].GetString(), "new");
+  ASSERT_TRUE(early.Subscribe({"CMD", "LEVEL"}));
+  ASSERT_TRUE(early.PostText("CMD", "old", 1234.5));
+  ASSERT_TRUE(early.PostNumber("LEVEL", 7, 1235.25));
+  ASSERT_TRUE(early.WaitForCount("LEVEL", 1, kPatience));  // the server has both
+  // pA registers each variable twice (OnConnectToServer and OnStartUp); NEVER is never written.
+  ChildProcess a;
+  StartProbe(a, "pA", Block("pA", {"subscribe = NEVER,CMD,LEVEL"}));
+  // The current values came before READY, which pA subscribed to last.
+  EXPECT_EQ(LinesStartingWith(a.Output(), "MAIL CMD "),
+            std::vector<std::string>{"MAIL CMD 1234.500000 early old"})
+      << a.Output();
+  EXPECT_EQ(LinesStartingWith(a.Output(), "MAIL LEVEL "),
+            std::vector<std::string>{"MAIL LEVEL 1235.250000 early 7.000000"});
+  ASSERT_TRUE(early.PostText("CMD", "new", 1236));
+  ASSERT_TRUE(bustest::WaitForLine(a, "MAIL CMD ", kPatience, 2)) << a.Output();
+  EXPECT_EQ(LinesStartingWith(a.Output(), "MAIL CMD ").back(), "MAIL CMD 1236.000000 early new");
+  EXPECT_TRUE(LinesStartingWith(a.Output(), "MAIL NEVER ").empty()) << a.Output();
 }
 
 TEST_F(BusExchange, StatusRecordAtMostEveryTwoSecondsWithNameAndLoad) {
@@ -184,6 +190,10 @@ TEST_F(BusExchange, StatusRecordAtMostEveryTwoSecondsWithNameAndLoad) {
   StartProbe(a, "pStatusProbe", "");
   ASSERT_TRUE(test.WaitForCount("PSTATUSPROBE_STATUS", 3, kPatience));
   auto records = test.ReceivedOf("PSTATUSPROBE_STATUS");
+  // The first record goes out on connecting, before any interval could be measured: its start-up
+  // work is no load figure.
+  EXPECT_EQ(records[0].GetString().rfind("MOOSName=pStatusProbe,cpuload=0.00,uptime=", 0), 0u)
+      << records[0].GetString();
   for (size_t i = 0; i < records.size(); ++i) {
     const std::string text = records[i].GetString();
     EXPECT_EQ(records[i].GetSource(), "pStatusProbe");

@@ -198,32 +198,94 @@ TEST(ServerClient, ATakenNameIsRefusedUntilItIsFreeAgain) {
   EXPECT_TRUE(second.WaitForConnection(kPatience));  // it keeps trying
 }
 
-// The server's answer to a greeting under `name` on a connection of its own ("welcome" or the
-// refusal text). The connection stays open in `kept`, holding the name while it is welcomed.
-std::string AnswerTo(MOOS::DbServer& server, const std::string& name, std::vector<int>& kept) {
-  int ends[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return "no socket pair";
-  server.Adopt(ends[0]);
-  kept.push_back(ends[1]);
-  std::string hello;
-  MOOS::Wire::AppendHello(hello, name);
-  if (send(ends[1], hello.data(), hello.size(), MSG_NOSIGNAL) != ssize_t(hello.size()))
-    return "greeting not sent";
-  MOOS::Wire::FrameReader reader;
-  std::string_view body;
-  for (int round = 0; round < 100; ++round) {
-    server.ServeOnce(100);
-    char bytes[4096];
-    ssize_t count = recv(ends[1], bytes, sizeof(bytes), MSG_DONTWAIT);
-    if (count > 0) reader.Append(bytes, size_t(count));
-    if (reader.Next(body) != MOOS::Wire::FrameReader::Result::kFrame) continue;
+// A client on a connection of its own to a server that the test serves round by round: it sends
+// frames of its choosing and reads the server's frames one by one.
+class FrameClient {
+ public:
+  explicit FrameClient(MOOS::DbServer& server) : m_Server(server) {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, ends) != 0) return;
+    server.Adopt(ends[0]);
+    m_Fd = ends[1];
+  }
+  ~FrameClient() { Close(); }
+  FrameClient(const FrameClient&) = delete;
+  FrameClient& operator=(const FrameClient&) = delete;
+
+  void Close() {
+    if (m_Fd >= 0) close(m_Fd);
+    m_Fd = -1;
+  }
+
+  // Sends the bytes whole, serving the server while the socket is full.
+  bool Send(const std::string& bytes) {
+    size_t sent = 0;
+    for (int round = 0; m_Fd >= 0 && sent < bytes.size() && round < 1000; ++round) {
+      ssize_t count = send(m_Fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+      if (count > 0) sent += static_cast<size_t>(count);
+      if (sent < bytes.size()) m_Server.ServeOnce(10);
+    }
+    return sent == bytes.size();
+  }
+
+  // Serves until the server's next frame has arrived; false when none came.
+  bool Next(MOOS::Wire::Frame& frame) {
+    std::string_view body;
+    for (int round = 0; m_Fd >= 0 && round < 100; ++round) {
+      if (m_Reader.Next(body) == MOOS::Wire::FrameReader::Result::kFrame)
+        return MOOS::Wire::DecodeFrame(body, frame);
+      m_Server.ServeOnce(100);
+      char bytes[4096];
+      ssize_t count;
+      while ((count = recv(m_Fd, bytes, sizeof(bytes), 0)) > 0)
+        m_Reader.Append(bytes, static_cast<size_t>(count));
+    }
+    return false;
+  }
+
+  // Greets the server under `name`: "welcome" or the refusal text.
+  std::string Greet(const std::string& name) {
+    std::string hello;
+    MOOS::Wire::AppendHello(hello, name);
+    if (!Send(hello)) return "greeting not sent";
     MOOS::Wire::Frame frame;
-    if (!MOOS::Wire::DecodeFrame(body, frame)) return "bad answer";
+    if (!Next(frame)) return "no answer";
     if (frame.kind == MOOS::Wire::Kind::kWelcome) return "welcome";
     return frame.kind == MOOS::Wire::Kind::kRefuse ? frame.text : "unexpected answer";
   }
-  return "no answer";
-}
+
+  bool Subscribe(const std::string& variable) {
+    std::string frame;
+    MOOS::Wire::AppendSubscribe(frame, variable);
+    return Send(frame);
+  }
+
+  bool Post(const CMOOSMsg& msg) {
+    std::string frame;
+    MOOS::Wire::AppendMessage(frame, MOOS::Wire::Kind::kPost, msg);
+    return Send(frame);
+  }
+
+  // Sends a flush and serves until it is acknowledged: the mail the server sent before.
+  std::vector<CMOOSMsg> MailUntilAck() {
+    std::string flush;
+    MOOS::Wire::AppendSequence(flush, MOOS::Wire::Kind::kFlush, ++m_Sequence);
+    std::vector<CMOOSMsg> mail;
+    MOOS::Wire::Frame frame;
+    if (!Send(flush)) return mail;
+    while (Next(frame)) {
+      if (frame.kind == MOOS::Wire::Kind::kAck && frame.sequence == m_Sequence) break;
+      if (frame.kind == MOOS::Wire::Kind::kMail) mail.push_back(frame.msg);
+    }
+    return mail;
+  }
+
+ private:
+  MOOS::DbServer& m_Server;
+  int m_Fd = -1;
+  MOOS::Wire::FrameReader m_Reader;
+  uint64_t m_Sequence = 0;
+};
 
 TEST(ServerClient, NamesTheServerRefuses) {
   MOOS::DbServer::Options options;
@@ -251,9 +313,118 @@ TEST(ServerClient, NamesTheServerRefuses) {
       {longest, "welcome"},
       {longest + "n", "invalid client name (" + limits + ", no blank, \",\" or \"=\")"},
   };
-  std::vector<int> kept;
-  for (const Case& c : cases) EXPECT_EQ(AnswerTo(server, c.name, kept), c.answer) << c.name;
-  for (int fd : kept) close(fd);
+  // Each connection stays open, holding its name while it is welcomed.
+  std::vector<std::unique_ptr<FrameClient>> kept;
+  for (const Case& c : cases) {
+    kept.push_back(std::make_unique<FrameClient>(server));
+    EXPECT_EQ(kept.back()->Greet(c.name), c.answer) << c.name;
+  }
+}
+
+std::vector<std::string> KeysOf(const std::vector<CMOOSMsg>& mail) {
+  std::vector<std::string> keys;
+  for (const CMOOSMsg& msg : mail) keys.push_back(msg.GetKey());
+  return keys;
+}
+
+CMOOSMsg Posting(const std::string& key, const std::string& text, double time) {
+  CMOOSMsg msg(key, text, time);
+  msg.SetSource("pForged");  // the server puts the poster's name in its place
+  msg.SetCommunity("sea");
+  return msg;
+}
+
+MOOS::DbServer::Options QuietServer() {
+  MOOS::DbServer::Options options;
+  options.log_clients = false;
+  options.clients_interval = 3600;  // no DB_CLIENTS in the way
+  return options;
+}
+
+TEST(ServerCurrentValues, ASubscriberGetsTheLatestPostingOfAWrittenVariableAtOnce) {
+  MOOS::DbServer server(QuietServer());
+  auto poster = std::make_unique<FrameClient>(server);
+  ASSERT_EQ(poster->Greet("pPoster"), "welcome");
+  CMOOSMsg number("NUM", 4.5, 1234.25);
+  number.SetCommunity("sea");
+  ASSERT_TRUE(poster->Post(number));
+  ASSERT_TRUE(poster->Post(Posting("TXT", "first", 1000)));
+  ASSERT_TRUE(poster->Post(Posting("TXT", "latest", 999)));  // the latest posted, not the newest
+  ASSERT_TRUE(poster->Post(CMOOSMsg::Binary("BIN", std::string("\0\1", 2), 7)));
+  ASSERT_TRUE(poster->MailUntilAck().empty());
+
+  FrameClient reader(server);
+  ASSERT_EQ(reader.Greet("pReader"), "welcome");
+  for (const char* variable : {"NEVER", "NUM", "TXT", "BIN"})
+    ASSERT_TRUE(reader.Subscribe(variable));
+  std::vector<CMOOSMsg> mail = reader.MailUntilAck();
+  ASSERT_EQ(KeysOf(mail), (std::vector<std::string>{"NUM", "TXT", "BIN"}));  // NEVER: nothing
+  EXPECT_TRUE(mail[0].IsDouble());
+  EXPECT_EQ(mail[0].GetDouble(), 4.5);
+  EXPECT_EQ(mail[0].GetTime(), 1234.25);
+  EXPECT_EQ(mail[0].GetSource(), "pPoster");
+  EXPECT_EQ(mail[0].GetCommunity(), "sea");
+  EXPECT_TRUE(mail[1].IsString());
+  EXPECT_EQ(mail[1].GetString(), "latest");
+  EXPECT_EQ(mail[1].GetTime(), 999);
+  EXPECT_EQ(mail[1].GetSource(), "pPoster");
+  EXPECT_TRUE(mail[2].IsBinary());
+  EXPECT_EQ(mail[2].GetString(), std::string("\0\1", 2));
+
+  // Subscribing again on the same connection changes nothing: no second copy.
+  ASSERT_TRUE(reader.Subscribe("TXT"));
+  EXPECT_TRUE(reader.MailUntilAck().empty());
+  // Later postings follow as before, once each.
+  ASSERT_TRUE(poster->Post(Posting("TXT", "later", 1001)));
+  ASSERT_TRUE(poster->MailUntilAck().empty());
+  mail = reader.MailUntilAck();
+  ASSERT_EQ(KeysOf(mail), std::vector<std::string>{"TXT"});
+  EXPECT_EQ(mail[0].GetString(), "later");
+
+  // The value outlives its poster's connection; a new connection gets it again.
+  poster.reset();
+  FrameClient again(server);
+  ASSERT_EQ(again.Greet("pReader2"), "welcome");
+  ASSERT_TRUE(again.Subscribe("TXT"));
+  mail = again.MailUntilAck();
+  ASSERT_EQ(KeysOf(mail), std::vector<std::string>{"TXT"});
+  EXPECT_EQ(mail[0].GetString(), "later");
+  EXPECT_EQ(mail[0].GetSource(), "pPoster");
+}
+
+TEST(ServerCurrentValues, TheValuesKeptAreBoundedAndNeverStale) {
+  MOOS::DbServer::Options options = QuietServer();
+  options.max_value_bytes = 4096;
+  MOOS::DbServer server(options);
+  FrameClient poster(server), reader(server);
+  ASSERT_EQ(poster.Greet("pPoster"), "welcome");
+  ASSERT_EQ(reader.Greet("pReader"), "welcome");
+  ASSERT_TRUE(reader.Subscribe("B"));
+  ASSERT_TRUE(reader.MailUntilAck().empty());  // subscribed before the postings
+  ASSERT_TRUE(poster.Post(Posting("A", std::string(2000, 'a'), 1)));
+  ASSERT_TRUE(poster.Post(Posting("B", std::string(2500, 'b'), 2)));  // no room left: not kept
+  ASSERT_TRUE(poster.MailUntilAck().empty());
+  EXPECT_EQ(KeysOf(reader.MailUntilAck()), std::vector<std::string>{"B"});  // but delivered
+
+  int late_clients = 0;
+  const auto current = [&](const std::string& variable) {
+    FrameClient late(server);  // a name of its own: the server may not have seen the last go
+    const std::string name = "pLate" + std::to_string(++late_clients);
+    std::vector<CMOOSMsg> mail;
+    if (late.Greet(name) == "welcome" && late.Subscribe(variable)) mail = late.MailUntilAck();
+    return mail.empty() ? std::string("<none>") : mail.front().GetString();
+  };
+  EXPECT_EQ(current("A"), std::string(2000, 'a'));
+  EXPECT_EQ(current("B"), "<none>");
+  // A newer value that does not fit takes the older one with it, rather than leave it stale.
+  ASSERT_TRUE(poster.Post(Posting("A", std::string(4500, 'A'), 3)));
+  ASSERT_TRUE(poster.MailUntilAck().empty());
+  EXPECT_EQ(current("A"), "<none>");
+  ASSERT_TRUE(poster.Post(Posting("A", "small", 4)));
+  ASSERT_TRUE(poster.Post(Posting("B", "small too", 5)));
+  ASSERT_TRUE(poster.MailUntilAck().empty());
+  EXPECT_EQ(current("A"), "small");
+  EXPECT_EQ(current("B"), "small too");
 }
 
 TEST(ServerClient, DbClientsAndStatusRecords) {
@@ -266,12 +437,23 @@ TEST(ServerClient, DbClientsAndStatusRecords) {
   ASSERT_TRUE(Collect(watcher, mail, [](const MOOSMSG_LIST& m) {
     return CountOf(m, "DB_CLIENTS") >= 2 && CountOf(m, "PWATCHER_STATUS") >= 1;
   }));
+  bool first_list = true, first_status = true;
   for (const CMOOSMsg& msg : mail) {
     if (msg.GetKey() == "DB_CLIENTS") {
-      EXPECT_EQ(msg.GetString(), "pWatcher");
+      // The first may be the current value: a list made before pWatcher had joined.
+      if (!first_list || !msg.GetString().empty()) {
+        EXPECT_EQ(msg.GetString(), "pWatcher");
+      }
       EXPECT_EQ(msg.GetSource(), "MOOSDB");
+      first_list = false;
     } else {
       EXPECT_EQ(msg.GetString().rfind("MOOSName=pWatcher,cpuload=", 0), 0u) << msg.GetString();
+      // Posted at once on connecting: no interval measured yet, so no load figure.
+      if (first_status) {
+        EXPECT_EQ(msg.GetString().rfind("MOOSName=pWatcher,cpuload=0.00,", 0), 0u)
+            << msg.GetString();
+      }
+      first_status = false;
     }
   }
 }

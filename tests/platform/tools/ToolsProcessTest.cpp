@@ -112,6 +112,28 @@ TEST_F(Tools, WatchPrintsOneLinePerPostingUntilTheCount) {
       << second.Output();
 }
 
+TEST_F(Tools, WatchStartsWithTheCurrentValueOfAPokedVariable) {
+  ChildProcess poke, watch;
+  ASSERT_TRUE(StartTool(poke, "uPokeDB", {"W_POKED:=before"}));
+  const std::string poker = "uPokeDB_" + std::to_string(poke.Pid());
+  ASSERT_EQ(RunToEnd(poke), 0) << poke.Output();  // confirmed: the server has the value
+  ASSERT_TRUE(StartTool(watch, "uWatch", {"W_POKED", "W_UNWRITTEN", "--count=2"}));
+  ASSERT_TRUE(bustest::WaitForLine(watch, "uWatch_" + std::to_string(watch.Pid()) + ": watching ",
+                                   kPatience))
+      << watch.Output();
+  ASSERT_TRUE(m_Observer.PostText("W_POKED", "after", 4321));
+  EXPECT_EQ(RunToEnd(watch), 0) << watch.Output();
+  auto postings = bustest::WatchedPostings(watch.Output());
+  ASSERT_EQ(postings.size(), 2u) << watch.Output();
+  EXPECT_EQ(postings[0].source, poker);
+  EXPECT_EQ(postings[0].key, "W_POKED");
+  EXPECT_EQ(postings[0].value, "before");
+  EXPECT_NE(postings[0].time, 4321);
+  EXPECT_EQ(postings[1].source, "tester");
+  EXPECT_EQ(postings[1].value, "after");
+  EXPECT_EQ(postings[1].time, 4321);
+}
+
 TEST_F(Tools, WatchTimeOutEndsItWithStatusByCount) {
   ChildProcess counted, plain;
   ASSERT_TRUE(StartTool(counted, "uWatch", {"W_NEVER", "--count=2", "--timeout=1"}));

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -65,14 +64,6 @@ class AlarmWardenProcess : public ::testing::Test {
     return text;
   }
 
-  // The pid the launcher reports for a process name, or 0.
-  pid_t startedPid(const std::string& name) const {
-    std::smatch match;
-    const std::string text = launcher.Output();
-    const std::regex line("pAntler: started " + name + " \\(.*, pid ([0-9]+)\\)");
-    return std::regex_search(text, match, line) ? static_cast<pid_t>(std::stoi(match[1])) : 0;
-  }
-
   // True once a client list names all of `names`, in any order.
   bool listed(const std::set<std::string>& names) {
     for (const CMOOSMsg& msg : observer.ReceivedOf("DB_CLIENTS")) {
@@ -106,7 +97,7 @@ TEST_F(AlarmWardenProcess, AKilledProgramShowsAsMissingAfterTheGraceTime) {
   ASSERT_TRUE(observer.WaitForCount(kRecord2, 1, kPatience)) << outputs();
   EXPECT_TRUE(missingFault(parsed(observer.ReceivedOf(kRecord2).back())).isNull());
 
-  const pid_t hull_link = startedPid("pHullLink");
+  const pid_t hull_link = testsupport::LaunchedPid(launcher.Output(), "pHullLink");
   ASSERT_GT(hull_link, 0) << launcher.Output();
   ASSERT_EQ(kill(hull_link, SIGKILL), 0);
 

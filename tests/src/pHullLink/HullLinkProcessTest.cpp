@@ -142,7 +142,7 @@ TEST_F(HullLinkProcess, CommandsBeforeTheConnectionWaitForItThenEveryStepAndComm
     return f[5] == 0xFF && f[6] == 0x64 && f[11] == 0x1E && f[12] == 0x1E && f[13] == 0x9E &&
            f[14] == 0x9E;
   }));
-  // With no further command the steps go on repeating the last one.
+  // With no further command the steps go on writing the current frame.
   const size_t before = board.received().size();
   ASSERT_TRUE(board.waitForBytes(before + 3 * kCommandFrameSize, kPatience));
 

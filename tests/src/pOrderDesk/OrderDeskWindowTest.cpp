@@ -64,16 +64,30 @@ class OrderDeskWindow : public OrderDeskTest {
     Fl::remove_timeout(closeWhenAsked);
   }
 
-  // Runs xdotool on the "task config" window once it is visible, with the given commands
-  // after the search (the window is %1); true when it succeeded.
-  static bool xdotool(const std::vector<std::string>& commands) {
-    std::vector<std::string> args{"search", "--sync", "--onlyvisible", "--name", "^task config$"};
-    args.insert(args.end(), commands.begin(), commands.end());
+  // Runs xdotool with the given arguments; true when it exited with status 0.
+  static bool runXdotool(const std::vector<std::string>& args) {
     testsupport::ChildProcess tool;
     int status = 0;
     return tool.Start("/usr/bin/xdotool", args) && tool.Wait(kPatience, &status) &&
            WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
+
+  // Runs xdotool on the "task config" window once it is visible, with the given commands
+  // after the search (the window is %1); true when it succeeded.
+  static bool xdotool(const std::vector<std::string>& commands) {
+    std::vector<std::string> args{"search", "--sync", "--onlyvisible", "--name", "^task config$"};
+    args.insert(args.end(), commands.begin(), commands.end());
+    return runXdotool(args);
+  }
+
+  // True while the X server shows a "task config" window (asked at once, without waiting).
+  static bool windowViewable() {
+    return runXdotool({"search", "--onlyvisible", "--name", "^task config$"});
+  }
+
+  // Escape to the window that has the input focus, on the XTEST keyboard (a key sent to the
+  // window itself would fail: the window is gone before the key is released).
+  static bool pressEscape() { return runXdotool({"key", "Escape"}); }
 
   static bool press(int x, int y) {
     return xdotool({"mousemove", "--sync", "--window", "%1", std::to_string(x), std::to_string(y),
@@ -129,6 +143,20 @@ TEST_F(OrderDeskWindow, ButtonsSendTheirRequestsAndRepliesDrainWhileOpen) {
   const std::string printed = out.text();
   EXPECT_NE(printed.find("editView = true\nerror=0editView0\n"), std::string::npos) << printed;
   EXPECT_EQ(err.text(), "");
+}
+
+TEST_F(OrderDeskWindow, AClosedWindowIsGoneFromTheScreenOnceTheLoopReturns) {
+  ASSERT_TRUE(start());
+  bool visible = false;
+  bool escaped = false;
+  // The operator's Escape hides the window from inside the toolkit's event handling.
+  openWindow([&] {
+    visible = xdotool({}) && windowViewable();
+    escaped = visible && xdotool({"windowfocus", "--sync", "%1"}) && pressEscape();
+  });
+  ASSERT_TRUE(visible) << "xdotool did not find the window";
+  ASSERT_TRUE(escaped);
+  EXPECT_FALSE(windowViewable()) << "the X server still shows the closed window";
 }
 
 TEST_F(OrderDeskWindow, EachOpeningShowsTheDefaultsAndWarningsMarkTheLastWindow) {

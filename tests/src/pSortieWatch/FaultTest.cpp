@@ -217,6 +217,101 @@ TEST_F(Faults, FaultRecordsEndTheTaskThroughTheResetStep) {
   }
 }
 
+// On the bench fault handling posts its records every other tick, or at every tick: each
+// rate, like a single record, ends a running task once, through the reset step, and leaves the
+// clerk idle with the fault number; a new start runs until the next record ends it again.
+TEST_F(Faults, RepeatedFaultRecordsEndTheRunningTaskOnce) {
+  const struct {
+    const char* what;
+    int period;  // a batch of records every `period` ticks; 0: a single batch
+    std::vector<const char*> variables;
+  } cases[] = {
+      {"every tick", 1, {"uAWD_errorMsg2_fb"}},
+      {"every other tick", 2, {"uAWD_errorMsg2_fb"}},
+      {"records 2 and 3 every other tick", 2, {"uAWD_errorMsg2_fb", "uAWD_errorMsg3_fb"}},
+      {"one record", 0, {"uAWD_errorMsg3_fb"}},
+  };
+  const int kTicks = 16;
+  // Two ticks in the fault status, then idle from the tick that leaves it on.
+  std::vector<int> settling(kTicks, 1);
+  settling[0] = settling[1] = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<CMOOSMsg> records;
+    for (const char* variable : c.variables) records.push_back(record(variable, levelRecord(2)));
+    runTwoWaypoints();
+    for (const char* run : {"the first task", "started again"}) {
+      SCOPED_TRACE(run);
+      std::vector<std::string> posted;
+      std::vector<int> states;
+      std::vector<int> errorCodes;
+      testing::internal::CaptureStdout();
+      for (int i = 0; i < kTicks; ++i) {
+        const bool due = c.period == 0 ? i == 0 : i % c.period == 0;
+        const std::vector<std::string> now = tick(due ? records : std::vector<CMOOSMsg>{});
+        posted.insert(posted.end(), now.begin(), now.end());
+        states.push_back(feedback["state"].asInt());
+        errorCodes.push_back(feedback["errorCode"].asInt());
+      }
+      const std::string printed = testing::internal::GetCapturedStdout();
+      EXPECT_EQ(posted, ResetPostings()) << "one reset step, no fault code";
+      EXPECT_EQ(printed, "Wating task start......\n");
+      EXPECT_EQ(states, settling);
+      EXPECT_EQ(errorCodes, std::vector<int>(kTicks, 1111));
+
+      tick({StartTask("p1")});
+      EXPECT_EQ(feedback["state"].asInt(), 3);
+      tick();
+      EXPECT_EQ(tick(), Joined({Wp1Postings(), {"RUN=true", "MOOS_MANUAL_OVERRIDE=false"}}));
+    }
+  }
+}
+
+// With no task running a record changes only the fault number: idle stays idle, manual control
+// stays manual, the safety rules still reach the helm, and an unknown helm fault is still posted
+// at every tick until the operator clears it.
+TEST_F(Faults, FaultRecordsWithNoTaskRunningSetOnlyTheFaultNumber) {
+  const std::vector<std::string> rules{
+      "OPREGION_UPDATES=max_time=1000#max_depth=30#min_altitude=0#polygon=pts={-80,-00:-30,-175:"
+      "150,-100:95,25}",
+      "MAXDEEP_UPDATES=max_depth=2"};
+  const int kTicks = 8;
+  const struct {
+    const char* what;
+    std::vector<std::vector<CMOOSMsg>> prepare;  // ticks from idle, before the first record
+    std::vector<CMOOSMsg> withFirstRecord;       // in the batch of the first record, before it
+    std::vector<std::string> posted;
+    int state;  // the feedback's state from the second tick with records on
+  } cases[] = {
+      {"idle", {}, {}, {}, 1},
+      {"manual", {}, {Number("uManual_enable_cmd", 1)}, ResetPostings(), 2},
+      {"safety rules", {}, {Text("SendSaftRules", "true")}, Joined({rules, ResetPostings()}), 1},
+      {"unknown helm fault",
+       {{StartTask("p1")}, {Text("TaskFault", "SonarOut")}, {}},
+       {},
+       std::vector<std::string>(kTicks, "uMission_fault_fb=99"),
+       0},
+  };
+  writeStore(Store({TwoWaypoints()}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    startIdle();
+    for (const std::vector<CMOOSMsg>& batch : c.prepare) tick(batch);
+    std::vector<std::string> posted;
+    std::vector<int> states;
+    for (int i = 0; i < kTicks; ++i) {
+      std::vector<CMOOSMsg> batch = i == 0 ? c.withFirstRecord : std::vector<CMOOSMsg>{};
+      if (i % 2 == 0) batch.push_back(record("uAWD_errorMsg2_fb", levelRecord(2)));
+      const std::vector<std::string> now = tick(batch);
+      posted.insert(posted.end(), now.begin(), now.end());
+      if (i > 0) states.push_back(feedback["state"].asInt());
+      EXPECT_EQ(feedback["errorCode"].asInt(), 1111);
+    }
+    EXPECT_EQ(posted, c.posted);
+    EXPECT_EQ(states, std::vector<int>(kTicks - 1, c.state));
+  }
+}
+
 TEST_F(Faults, RecordsWithoutALevelChangeNothing) {
   const struct {
     const char* variable;

@@ -9,6 +9,7 @@
 
 #include "BusTestSupport.h"
 #include "JsonText.h"
+#include "support/SampleStore.h"
 
 namespace {
 
@@ -23,10 +24,7 @@ class SortieWatchProcess : public ::testing::Test {
     REQUIRE_OWN_NETWORK();
     folder = testsupport::MakeTempDir();
     const std::string store = folder + "/plans.json";
-    std::ofstream(store) << R"({"p1": {"taskName": "p1", "duration": -1, "repeat": 1, "points": [
-        {"name": "wp1", "north": 10.0, "east": -4.5, "depth": 2, "speed": 1.5, "type": "point"},
-        {"name": "wp2", "north": 0.1, "east": 3.25, "depth": 2.5, "speed": 1, "type": "point"}]}}
-)";
+    std::ofstream(store) << sortietest::TwoWaypointStore();
     mission = folder + "/bench.moos";
     std::ofstream(mission) << bustest::Mission(
         kBusPort, "PlanConfigPath = " + store +

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <set>
 
+#include "SocketIo.h"
 #include "TopsideLinkFixture.h"
 
 namespace {
@@ -140,6 +142,58 @@ TEST_F(ConsoleServer, AConsoleResetDuringAnotherRequestLeavesAfterTheWalk) {
     bystander.close();
     ASSERT_TRUE(stepUntil([&] { return app->consoleCount() == 0; }));
   }
+}
+
+class ConsoleServerTimingOut : public TopsideLinkFixture {
+ protected:
+  static constexpr double kWriteTimeout = 0.3;
+  void SetUp() override {
+    topside::Timeouts timeouts;
+    timeouts.consoleSeconds = kWriteTimeout;
+    start("", timeouts);
+  }
+};
+
+TEST_F(ConsoleServerTimingOut, AConsoleThatNeverReadsIsClosedWhenAReplyTimesOutAndTheOthersGoOn) {
+  // A store whose plan list makes large replies, so the silent console's connection fills.
+  Json::Value store(Json::objectValue);
+  for (int i = 0; i < 150; ++i) {
+    const std::string name = "plan" + std::to_string(i);
+    store[name] = samplePlan(name);
+  }
+  std::ofstream(storePath()) << text(store) << "\n";
+  ImcConsole& asking = connectConsole();
+  ImcConsole& silent = connectConsole();
+  const uint16_t silentPort = socketio::localPort(silent.fd());
+  const auto answered = [&] {
+    return asking.send(planGetState()) &&
+           asking.receiveOf<IMC::PlanDB>(kPatience, stepper()) != nullptr;
+  };
+  testing::internal::CaptureStdout();
+  size_t replies = 0;
+  bool served = true;
+  // Far more replies than any connection holds unread.
+  while (served && app->consoleCount() == 2 && replies < 2000) {
+    served = answered();
+    ++replies;
+  }
+  const size_t left = app->consoleCount();
+  // The other console is served from then on, and the telemetry goes on.
+  for (int i = 0; i < 5 && served; ++i) served = answered();
+  while (topsidetest::receiveDatagram(telemetry, 0)) {
+  }
+  harness->Step();
+  const bool telemetrySent = receiveTelemetry() != nullptr;
+  const std::string output = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(served) << "a request of the other console went unanswered";
+  EXPECT_EQ(left, 1u) << "still there after " << replies << " replies";
+  EXPECT_TRUE(telemetrySent);
+  EXPECT_EQ(linesStartingWith(output, "Console "), 1u) << output;
+  EXPECT_NE(output.find("Console 127.0.0.1:" + std::to_string(silentPort) +
+                        " closed: reply not taken within 0.3 s\n"),
+            std::string::npos)
+      << output;
+  EXPECT_TRUE(silent.waitClosed(kPatience)) << "the silent console sees its connection end";
 }
 
 TEST_F(ConsoleServer, TheConsoleAfterTheLimitIsRefusedAndTheOthersStay) {

@@ -4,10 +4,13 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "DownloadService.h"
 #include "ProcessSupport.h"
@@ -51,6 +54,7 @@ class Downloader {
     m_socket.reset();
   }
   void close() { m_socket.reset(); }
+  int fd() const { return m_socket->getNativeHandle(); }
 
  private:
   std::unique_ptr<Network::TCPSocket> m_socket;
@@ -61,7 +65,10 @@ class Downloads : public ::testing::Test {
   void SetUp() override {
     folder = testsupport::MakeTempDir();
     root = folder + "/";
-    service = std::make_unique<topside::DownloadService>();
+    openService();
+  }
+  void openService(topside::DownloadLimits limits = topside::DownloadLimits()) {
+    service = std::make_unique<topside::DownloadService>(limits);
     service->open(0);
     ASSERT_TRUE(service->isListening());
   }
@@ -189,6 +196,69 @@ TEST_F(Downloads, ATransferCutShortEndsTheStream) {
   ASSERT_TRUE(again.connect(service->localPort()));
   ASSERT_TRUE(again.read(next.size(), bytes));
   EXPECT_TRUE(bytes == next);
+}
+
+// Reads from a downloader's connection on a thread of its own: nothing at all, or 1 KiB at a
+// time with a pause between (at most 1 MiB/s), far below the floor rate the test sets.
+class SlowReader {
+ public:
+  enum class Pace { Nothing, Trickle };
+  SlowReader(int fd, Pace pace)
+      : m_thread([this, fd, pace] {
+          char buffer[1024];
+          while (!m_stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (pace == Pace::Trickle && ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) == 0)
+              break;
+          }
+        }) {}
+  ~SlowReader() {
+    m_stop = true;
+    m_thread.join();
+  }
+
+ private:
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+};
+
+TEST_F(Downloads, ADownloaderThatStopsReadingOrTricklesCannotHoldTheQueue) {
+  // Shortened limits: a stall of 0.5 s, or a 64 MiB file not done within 0.5 s + 1 s, fails the
+  // transfer. The file is far larger than what the connection holds while nobody reads.
+  topside::DownloadLimits limits;
+  limits.noProgressSeconds = 0.5;
+  limits.floorBytesPerSecond = 64 << 20;
+  openService(limits);
+  makeFile("large.csv", 64 << 20);
+  const std::string next = makeFile("next.csv", 5000);
+  for (const SlowReader::Pace pace : {SlowReader::Pace::Nothing, SlowReader::Pace::Trickle}) {
+    SCOPED_TRACE(pace == SlowReader::Pace::Nothing ? "reads nothing" : "trickles 1 KiB at a time");
+    const size_t before = service->transfersDone();
+    Downloader slow;
+    ASSERT_TRUE(slow.connect(service->localPort()));
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    bool failed = false;
+    {
+      SlowReader reader(slow.fd(), pace);
+      failed = service->enqueue({root, "large.csv"}) && service->enqueue({root, "next.csv"}) &&
+               waitDone(before + 1);
+    }
+    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(failed) << "the transfer still runs";
+    EXPECT_NE(output.find("sendSize: -1\n"), std::string::npos) << output.substr(0, 400);
+    EXPECT_NE(errors.find("Download of " + root + "large.csv given up: "), std::string::npos)
+        << errors;
+    slow.close();
+    // The next downloader gets the next file.
+    Downloader following;
+    ASSERT_TRUE(following.connect(service->localPort()));
+    std::string bytes;
+    ASSERT_TRUE(following.read(next.size(), bytes));
+    EXPECT_TRUE(bytes == next);
+    ASSERT_TRUE(waitDone(before + 2));
+  }
 }
 
 TEST_F(Downloads, TheQueueHoldsAtMostItsLimitAndDropsTheRestWithOneLineEach) {

@@ -32,8 +32,8 @@ class TopsideLinkFixture : public ::testing::Test {
   }
 
   // Starts the application with the plan store in the scratch folder and the given globals.
-  void start(const std::string& globals = "") {
-    app = std::make_unique<TopsideLink>(endpoints());
+  void start(const std::string& globals = "", topside::Timeouts timeouts = topside::Timeouts()) {
+    app = std::make_unique<TopsideLink>(endpoints(), timeouts);
     harness = std::make_unique<MOOS::AppHarness>(
         *app, "pTopsideLink",
         "PlanConfigPath = " + storePath() + "\n" + globals +

@@ -21,12 +21,15 @@ class HullLinkFixture : public ::testing::Test {
     if (!scratch.empty()) std::filesystem::remove_all(scratch);
   }
 
-  // Starts the application with the given global lines (and its own block).
-  void start(const std::string& globals = "", hulllink::BoardEndpoint board = {}) {
+  // Starts the application with the given global lines and its own block, which holds the
+  // step rates and `block` (lines ending in a line break).
+  void start(const std::string& globals = "", hulllink::BoardEndpoint board = {},
+             const std::string& block = "") {
     app = std::make_unique<HullLink>(board);
     harness = std::make_unique<MOOS::AppHarness>(
         *app, "pHullLink",
-        globals + "\nProcessConfig = pHullLink\n{\n  AppTick = 4\n  CommsTick = 4\n}\n");
+        globals + "\nProcessConfig = pHullLink\n{\n  AppTick = 4\n  CommsTick = 4\n" + block +
+            "}\n");
     ASSERT_TRUE(harness->StartUp());
   }
 

@@ -1,0 +1,13 @@
+#include "SecondsText.h"
+
+#include <sstream>
+
+namespace topside {
+
+std::string secondsText(double seconds) {
+  std::ostringstream text;
+  text << seconds << " s";
+  return text.str();
+}
+
+}  // namespace topside

@@ -1,0 +1,250 @@
+// The age limit of the actuator command, on the fake clock against a fake board: a command that
+// motion control has not renewed within CommandTimeout seconds gives way to the rest frame, with
+// one line per stale episode, until the next command; manual driving is not timed.
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "HullLinkFixture.h"
+#include "LoopbackPeer.h"
+
+namespace {
+
+constexpr double kWait = 10.0;  // generous: the machine may be loaded
+const char* const kParseFailure = "Failed to parse JSON string.\n";
+const char* const kStale2 =
+    "No actuator command for more than 2 s: sending the rest frame until the next one.\n";
+const char* const kStale05 =
+    "No actuator command for more than 0.5 s: sending the rest frame until the next one.\n";
+const char* const kFullAhead = R"({"thrust": 100, "rudder": 1, "elevator": -1, "mode": 2})";
+const char* const kHalfAhead = R"({"thrust": 50, "rudder": -20, "elevator": 10, "mode": 2})";
+const char* const kAllStop = R"({"thrust": 0, "rudder": 0, "elevator": 0, "mode": 2})";
+
+// The command fields of a frame: drive mode, thrust, rudder (top and bottom) and elevator (left
+// and right) bytes.
+struct Actuators {
+  uint8_t driveMode;
+  uint8_t thrust;
+  uint8_t rudder;
+  uint8_t elevator;
+  bool operator==(const Actuators& o) const {
+    return driveMode == o.driveMode && thrust == o.thrust && rudder == o.rudder &&
+           elevator == o.elevator;
+  }
+};
+constexpr Actuators kRest{0xFF, 0x00, 0x00, 0x00};
+constexpr Actuators kFull{0xFF, 0x64, 0x01, 0x81};
+constexpr Actuators kHalf{0xFF, 0x32, 0x94, 0x0A};
+constexpr Actuators kManual40{0x02, 0x28, 0x00, 0x00};
+
+std::ostream& operator<<(std::ostream& out, const Actuators& a) {
+  return out << "mode " << int(a.driveMode) << " thrust " << int(a.thrust) << " rudder "
+             << int(a.rudder) << " elevator " << int(a.elevator);
+}
+
+// At `at` seconds after the start: the mail (if any), then one step, whose frame must carry
+// `frame`; `lines` is what mail and step print on standard error.
+struct Event {
+  double at;
+  std::vector<CMOOSMsg> mail;
+  Actuators frame;
+  std::string lines;
+};
+
+struct Case {
+  const char* name;
+  std::string block;    // lines of the board link's block
+  std::string startup;  // what start-up prints on standard error
+  std::vector<Event> events;
+  // Whether a rest frame is the constructor's frame byte for byte; after manual driving it
+  // keeps the manual heading, which is no actuator value.
+  bool restIsConstructorFrame = true;
+};
+
+CMOOSMsg command(const char* text) {
+  return MOOS::AppHarness::Str("uMotion_control_cmd", text);
+}
+CMOOSMsg manualEnable(double value) {
+  return MOOS::AppHarness::Num("uManual_enable_cmd", value);
+}
+
+class HullLinkCommandTimeout : public HullLinkFixture {
+ protected:
+  void startAgainstBoard(const Case& c) {
+    board = std::make_unique<testsupport::LoopbackPeer>();
+    ASSERT_TRUE(board->listen());
+    testing::internal::CaptureStderr();
+    start("", hulllink::BoardEndpoint{"127.0.0.1", board->port()}, c.block);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.startup) << c.name;
+    ASSERT_TRUE(harness->Step());
+    ASSERT_TRUE(board->accept(kWait));
+    ASSERT_TRUE(board->waitForBytes(kCommandFrameSize, kWait));
+    restFrame = lastFrame();
+    EXPECT_EQ(actuatorsOf(restFrame), kRest) << "the constructor's command comes first";
+  }
+
+  void stop() {
+    harness.reset();
+    app.reset();
+    board.reset();
+  }
+
+  // Reads until everything the board link has written has arrived.
+  void drain() {
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] {
+          board->pump(0.05);
+          return socketio::queuedBytes(app->boardSocket()) == 0 && board->unreadBytes() == 0;
+        },
+        kWait));
+  }
+  std::vector<uint8_t> lastFrame() const {
+    const std::vector<uint8_t>& bytes = board->received();
+    EXPECT_EQ(bytes.size() % kCommandFrameSize, 0u);
+    return std::vector<uint8_t>(bytes.end() - kCommandFrameSize, bytes.end());
+  }
+  static Actuators actuatorsOf(const std::vector<uint8_t>& f) {
+    EXPECT_EQ(f[11], f[12]);
+    EXPECT_EQ(f[13], f[14]);
+    return {f[5], f[6], f[11], f[13]};
+  }
+
+  // Plays the events; the last frame written, that of the step, is checked.
+  void play(const Case& c) {
+    for (const Event& e : c.events) {
+      const std::string when = std::string(c.name) + " at " + std::to_string(e.at) + " s";
+      clock.Set(1000.0 + e.at);
+      const size_t before = board->received().size();
+      testing::internal::CaptureStderr();
+      if (!e.mail.empty()) harness->Mail(MOOSMSG_LIST(e.mail.begin(), e.mail.end()));
+      EXPECT_TRUE(harness->Step()) << when;
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), e.lines) << when;
+      drain();
+      ASSERT_GT(board->received().size(), before) << when;
+      const std::vector<uint8_t> frame = lastFrame();
+      EXPECT_EQ(actuatorsOf(frame), e.frame) << when;
+      if (e.frame == kRest && c.restIsConstructorFrame) {
+        EXPECT_EQ(frame, restFrame) << when << ": the whole rest frame";
+      }
+    }
+  }
+
+  std::unique_ptr<testsupport::LoopbackPeer> board;
+  std::vector<uint8_t> restFrame;
+};
+
+TEST_F(HullLinkCommandTimeout, StaleActuatorCommandsGiveWayToTheRestFrame) {
+  const std::vector<Case> cases{
+      {"default limit",
+       "",
+       "",
+       {
+           {0, {command(kFullAhead)}, kFull, ""},
+           {1.5, {}, kFull, ""},
+           {2.0, {}, kFull, ""},  // as old as the limit: not older
+           {2.25, {}, kRest, kStale2},
+           {2.5, {}, kRest, ""},  // one line per stale episode
+           {60, {}, kRest, ""},
+           {60, {command(kHalfAhead)}, kHalf, ""},
+           {61.5, {command(kHalfAhead)}, kHalf, ""},  // renewed
+           {63.25, {}, kHalf, ""},
+           {63.75, {}, kRest, kStale2},
+           // An all-stop that ages has nothing left to stop: no line.
+           {70, {command(kAllStop)}, kRest, ""},
+           {80, {}, kRest, ""},
+       }},
+      {"a refused command does not renew",
+       "",
+       "",
+       {
+           {0, {command(kFullAhead)}, kFull, ""},
+           {1.5, {command("not json")}, kFull, kParseFailure},
+           {1.75, {command(R"({"thrust": "x"})")}, kFull, kParseFailure},
+           {2.25, {}, kRest, kStale2},
+       }},
+      {"CommandTimeout = 0.5",
+       "  CommandTimeout = 0.5\n",
+       "",
+       {
+           {0, {command(kFullAhead)}, kFull, ""},
+           {0.5, {}, kFull, ""},
+           {0.75, {}, kRest, kStale05},
+       }},
+      {"CommandTimeout = 0",
+       "  CommandTimeout = 0\n",
+       "CommandTimeout = 0: actuator commands are not timed.\n",
+       {
+           {0, {command(kFullAhead)}, kFull, ""},
+           {2.25, {}, kFull, ""},
+           {3600, {}, kFull, ""},
+       }},
+      {"manual mode",
+       "",
+       "",
+       {
+           {0, {command(kFullAhead)}, kFull, ""},
+           {2.25, {}, kRest, kStale2},
+           {3,
+            {manualEnable(1),
+             MOOS::AppHarness::Str("uManual_drive_cmd", R"({"Thrust": 40, "Heading": 90})")},
+            kManual40,
+            ""},
+           {3600, {}, kManual40, ""},  // the operator's command holds until the next
+           {3601, {manualEnable(0)}, kRest, ""},
+           {3700, {}, kRest, ""},  // back in automatic mode: no command to time
+           {3700, {command(kHalfAhead)}, kHalf, ""},
+           {3702.25, {}, kRest, kStale2},
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clock.Set(1000.0);
+    startAgainstBoard(c);
+    play(c);
+    stop();
+  }
+}
+
+TEST_F(HullLinkCommandTimeout, AValueThatIsNoTimeKeepsTheDefault) {
+  for (const char* value : {"-1", "abc", "2s", "1e400", "-0.5", "nan"}) {
+    SCOPED_TRACE(value);
+    const Case c{value,
+                 std::string("  CommandTimeout = ") + value + "\n",
+                 std::string("Ignored CommandTimeout = ") + value +
+                     ": not a number of seconds (0 or more); keeping 2.\n",
+                 {
+                     {0, {command(kFullAhead)}, kFull, ""},
+                     {2.0, {}, kFull, ""},
+                     {2.25, {}, kRest, kStale2},
+                 }};
+    clock.Set(1000.0);
+    startAgainstBoard(c);
+    EXPECT_EQ(app->commandTimeout(), 2.0);
+    play(c);
+    stop();
+  }
+}
+
+TEST_F(HullLinkCommandTimeout, TheLimitIsReadFromTheBlock) {
+  struct Row {
+    const char* line;
+    double seconds;
+  };
+  const Row rows[] = {{"", 2.0},
+                      {"  CommandTimeout = 5\n", 5.0},
+                      {"  commandtimeout = 0.25\n", 0.25},
+                      {"  CommandTimeout = 1e3\n", 1000.0},
+                      {"  CommandTimeout = 0\n", 0.0}};
+  for (const Row& row : rows) {
+    testing::internal::CaptureStderr();
+    start("", {}, row.line);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(app->commandTimeout(), row.seconds) << row.line;
+    harness.reset();
+    app.reset();
+  }
+}
+
+}  // namespace
