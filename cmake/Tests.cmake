@@ -23,14 +23,15 @@ endfunction()
 
 # add_process_test(NAME SOURCES... LIBS ... [DEPENDS programs...]): a GoogleTest binary that runs
 # the real programs as processes on loopback, in a network namespace of its own
-# (tests/support/OwnNetwork.h). Label "process"; the binaries are found in
+# (tests/support/OwnNetwork.h), with the process-test fixture and the bus pieces
+# (tests/support/ProcessFixture.h, bus_test_support). Label "process"; the binaries are found in
 # ${CMAKE_BINARY_DIR}/bin, passed as SUITE_BIN_DIR.
 function(add_process_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
   suite_require_targets("process test ${name}" ${T_LIBS} ${T_DEPENDS})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} test_support own_network GTest::gtest
-                                        GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} bus_test_support test_support own_network
+                                        GTest::gtest GTest::gtest_main Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(T_DEPENDS)
     add_dependencies(${name} ${T_DEPENDS})

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -116,6 +117,22 @@ bool WaitUntil(const std::function<bool()>& condition, double timeout_seconds) {
   }
 }
 
+bool WaitUntilRenewing(const std::function<void()>& renew, const std::function<bool()>& condition,
+                       double period_seconds, double timeout_seconds) {
+  const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(period_seconds));
+  auto next = std::chrono::steady_clock::now();
+  return WaitUntil(
+      [&] {
+        if (std::chrono::steady_clock::now() >= next) {
+          renew();
+          next = std::chrono::steady_clock::now() + period;
+        }
+        return condition();
+      },
+      timeout_seconds);
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   std::stringstream content;
@@ -123,16 +140,39 @@ std::string ReadFile(const std::string& path) {
   return content.str();
 }
 
+std::vector<std::pair<std::string, pid_t>> LaunchedPrograms(const std::string& launcher_output) {
+  std::vector<std::pair<std::string, pid_t>> started;
+  const std::regex line("pAntler: started (\\S+) \\(.*, pid ([0-9]+)\\)");
+  for (std::sregex_iterator it(launcher_output.begin(), launcher_output.end(), line), end;
+       it != end; ++it)
+    started.emplace_back((*it)[1].str(), static_cast<pid_t>(std::stol((*it)[2].str())));
+  return started;
+}
+
 pid_t LaunchedPid(const std::string& launcher_output, const std::string& name) {
-  const std::string start = "pAntler: started " + name + " (";
-  const size_t line = launcher_output.find(start);
-  if (line == std::string::npos) return 0;
-  const size_t end = launcher_output.find('\n', line);
-  const std::string text =
-      launcher_output.substr(line, end == std::string::npos ? end : end - line);
-  const size_t pid = text.rfind(", pid ");
-  if (pid == std::string::npos) return 0;
-  return static_cast<pid_t>(std::atol(text.c_str() + pid + 6));
+  for (const auto& [started, pid] : LaunchedPrograms(launcher_output))
+    if (started == name) return pid;
+  return 0;
+}
+
+bool ReadProcessStat(pid_t pid, ProcessStat* stat) {
+  const std::string text = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  // The command name in parentheses may hold spaces; the fields after it are plain.
+  const size_t close_paren = text.rfind(')');
+  if (close_paren == std::string::npos || text.size() < close_paren + 2) return false;
+  std::istringstream fields(text.substr(close_paren + 2));
+  std::string field;
+  long user = 0;
+  for (int index = 3; fields >> field; ++index) {
+    if (index == 3) stat->state = field[0];
+    if (index == 4) stat->parent = static_cast<pid_t>(std::stol(field));
+    if (index == 14) user = std::stol(field);
+    if (index == 15) {
+      stat->cpu_ticks = user + std::stol(field);
+      break;
+    }
+  }
+  return true;
 }
 
 std::string WriteTempFile(const std::string& text, const std::string& suffix) {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -41,6 +42,10 @@ class RefusingPort {
 
 // Polls `condition` every 20 ms until it holds or the time-out passes.
 bool WaitUntil(const std::function<bool()>& condition, double timeout_seconds);
+// The same, doing `renew` at once and again every `period_seconds` while it waits: for a
+// posting that a subscriber not yet registered would miss (the bus keeps no history).
+bool WaitUntilRenewing(const std::function<void()>& renew, const std::function<bool()>& condition,
+                       double period_seconds, double timeout_seconds);
 
 std::string ReadFile(const std::string& path);
 // Writes text to a new temporary file with the given suffix and returns its path.
@@ -48,9 +53,21 @@ std::string WriteTempFile(const std::string& text, const std::string& suffix = "
 // A new empty temporary folder.
 std::string MakeTempDir();
 
-// The pid that the launcher pAntler reports in its output for the program it started under the
-// process name `name` (its line "pAntler: started name (path, pid N)"), or 0.
+// The programs the launcher pAntler reports as started in its output (its lines
+// "pAntler: started name (path, pid N)"), as (process name, pid), in order.
+std::vector<std::pair<std::string, pid_t>> LaunchedPrograms(const std::string& launcher_output);
+// The pid that the launcher reports for the first program it started under the process name
+// `name`, or 0.
 pid_t LaunchedPid(const std::string& launcher_output, const std::string& name);
+
+// What /proc/<pid>/stat tells of a process.
+struct ProcessStat {
+  char state = 0;  // 'R', 'S', 'Z', ...
+  pid_t parent = 0;
+  long cpu_ticks = 0;  // CPU time used, user and system, in clock ticks
+};
+// False when there is no such process (or its stat cannot be read).
+bool ReadProcessStat(pid_t pid, ProcessStat* stat);
 
 // A child process; killed (SIGKILL) and reaped by the destructor if still running.
 class ChildProcess {

@@ -6,76 +6,53 @@
 
 #include <csignal>
 #include <functional>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "OwnNetwork.h"
-#include "ProcessSupport.h"
-#include "moos/CommClient.h"
+#include "ProcessFixture.h"
 #include "moos/MOOSTime.h"
 
 namespace {
 
-constexpr int kBusPort = 9000;
+using bustest::kBusPort;
 constexpr int kBoardPort = 8001;
 constexpr double kPatience = 30.0;
 
 using Slots = std::vector<double>;  // one command datagram: rudder, elevator, thrust, set-points
 
-class BenchEndToEnd : public ::testing::Test {
+class BenchEndToEnd : public testsupport::ProcessFixture {
  protected:
-  void SetUp() override {
-    REQUIRE_OWN_NETWORK();
-    folder = testsupport::MakeTempDir();
-    ASSERT_FALSE(folder.empty());
-    record = folder + "/commands.txt";
-    mission = testsupport::WriteTempFile(
-        "ServerHost = localhost\nServerPort = " + std::to_string(kBusPort) +
-        "\nCommunity = bench\n\nllaOriginPath = " + folder +
-        "/origin.json\nLongOrigin = 121.5\nLatOrigin = 31.2\nAltOrigin = 0\n\n"
-        "ProcessConfig = pHullLink\n{\n  AppTick = 10\n  CommsTick = 10\n}\n\n"
-        "ProcessConfig = pBenchBoard\n{\n  AppTick = 10\n  CommsTick = 10\n"
-        "  MATLAB_HOST = 127.0.0.1\n  MATLAB_PORT = 8085\n  LOCAL_PORT = 8080\n}\n");
+  void SetUpProcesses() override {
+    record = inFolder("commands.txt");
+    writeMission("llaOriginPath = " + inFolder("origin.json") +
+                 "\nLongOrigin = 121.5\nLatOrigin = 31.2\nAltOrigin = 0\n\n"
+                 "ProcessConfig = pHullLink\n{\n  AppTick = 10\n  CommsTick = 10\n}\n\n"
+                 "ProcessConfig = pBenchBoard\n{\n  AppTick = 10\n  CommsTick = 10\n"
+                 "  MATLAB_HOST = 127.0.0.1\n  MATLAB_PORT = 8085\n  LOCAL_PORT = 8080\n}\n");
 
-    ASSERT_TRUE(bus.Start(testsupport::BinPath("MOOSDB"), {mission}, folder + "/MOOSDB.log"));
-    ASSERT_TRUE(testsupport::WaitForTcpPort(kBusPort, kPatience));
+    ASSERT_TRUE(server.Start(kBusPort, inFolder("MOOSDB.log")));
     ASSERT_TRUE(
         simulation.Start(BENCH_FAKE_SIM,
                          {"--record=" + record, "--listen=8085", "--emulator=8080",
                           "--interval=0.1", "--state=0.5,0,0,0,0,0,1,2,2.5,0,0,90,31.2,121.5,0"},
-                         folder + "/sim.log"));
+                         inFolder("sim.log")));
     ASSERT_TRUE(startEmulator());
     ASSERT_TRUE(startBoardLink());
 
-    observer = std::make_unique<MOOS::CommClient>();
-    ASSERT_TRUE(observer->Start("localhost", kBusPort, "tBenchObserver", 20, nullptr));
-    ASSERT_TRUE(observer->WaitForConnection(kPatience));
-    ASSERT_TRUE(observer->Register("uDevice_monitor_fb"));
-    ASSERT_TRUE(observer->Flush(kPatience));
-  }
-
-  void TearDown() override {
-    if (observer) observer->Stop();
-    boardLink.Stop();
-    emulator.Stop();
-    simulation.Stop();
-    bus.Stop();
+    ASSERT_TRUE(observer.Start(kBusPort, "tBenchObserver"));
+    ASSERT_TRUE(observer.Subscribe({"uDevice_monitor_fb"}));
   }
 
   bool startEmulator() {
-    return emulator.Start(testsupport::BinPath("pBenchBoard"), {mission},
-                          folder + "/pBenchBoard.log") &&
+    return startProgram(emulator, "pBenchBoard", {mission}) &&
            testsupport::WaitForTcpPort(kBoardPort, kPatience);
   }
-  bool startBoardLink() {
-    return boardLink.Start(testsupport::BinPath("pHullLink"), {mission}, folder + "/pHullLink.log");
-  }
+  bool startBoardLink() { return startProgram(boardLink, "pHullLink", {mission}); }
 
   void postText(const std::string& key, const std::string& value) {
-    observer->Post(CMOOSMsg(key, value, MOOSTime()));
-    observer->Flush(kPatience);
+    observer.PostText(key, value);
+    observer.Client().Flush(kPatience);
   }
   std::function<void()> actuatorCommand(int thrust, int rudder, int elevator) {
     const std::string text = "{\"thrust\":" + std::to_string(thrust) +
@@ -84,8 +61,8 @@ class BenchEndToEnd : public ::testing::Test {
     return [this, text] { postText("uMotion_control_cmd", text); };
   }
   void postNumber(const std::string& key, double value) {
-    observer->Post(CMOOSMsg(key, value, MOOSTime()));
-    observer->Flush(kPatience);
+    observer.PostNumber(key, value);
+    observer.Client().Flush(kPatience);
   }
 
   // The command datagrams the simulation has recorded.
@@ -108,27 +85,19 @@ class BenchEndToEnd : public ::testing::Test {
   // would miss a single posting.
   bool awaitDatagram(const std::function<bool(const Slots&)>& wanted,
                      const std::function<void()>& post = nullptr) {
-    double next_post = 0;
-    return testsupport::WaitUntil(
+    return testsupport::WaitUntilRenewing(
         [&] {
-          if (post && MOOS::Time() >= next_post) {
-            post();
-            next_post = MOOS::Time() + 0.5;
-          }
+          if (post) post();
+        },
+        [&] {
           for (const Slots& slots : recorded())
             if (wanted(slots)) return true;
           return false;
         },
-        kPatience);
+        0.5, kPatience);
   }
 
-  size_t deviceRecords() {
-    MOOSMSG_LIST mail;
-    observer->Fetch(mail);
-    for (const CMOOSMsg& msg : mail)
-      if (msg.GetKey() == "uDevice_monitor_fb") ++device_records;
-    return device_records;
-  }
+  size_t deviceRecords() { return observer.ReceivedOf("uDevice_monitor_fb").size(); }
   bool awaitDeviceRecords(size_t more) {
     const size_t target = deviceRecords() + more;
     return testsupport::WaitUntil([&] { return deviceRecords() >= target; }, kPatience);
@@ -136,14 +105,14 @@ class BenchEndToEnd : public ::testing::Test {
 
   std::string logs() const {
     return "\n--- pBenchBoard:\n" +
-           testsupport::ReadFile(folder + "/pBenchBoard.log").substr(0, 4000) +
-           "\n--- pHullLink:\n" + testsupport::ReadFile(folder + "/pHullLink.log").substr(0, 4000);
+           testsupport::ReadFile(inFolder("pBenchBoard.log")).substr(0, 4000) +
+           "\n--- pHullLink:\n" + testsupport::ReadFile(inFolder("pHullLink.log")).substr(0, 4000);
   }
 
-  std::string folder, record, mission;
-  testsupport::ChildProcess bus, simulation, emulator, boardLink;
-  std::unique_ptr<MOOS::CommClient> observer;
-  size_t device_records = 0;
+  std::string record;
+  testsupport::ChildProcess& simulation = child();
+  testsupport::ChildProcess& emulator = child();
+  testsupport::ChildProcess& boardLink = child();
 };
 
 bool actuators(const Slots& slots, double rudder, double elevator, double thrust) {

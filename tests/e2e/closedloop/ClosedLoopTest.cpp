@@ -15,12 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "BusTestSupport.h"
 #include "ImcConsole.h"
 #include "JsonText.h"
-#include "OwnNetwork.h"
 #include "PlanSamples.h"
-#include "ProcessSupport.h"
+#include "ProcessFixture.h"
 #include "dune/DUNE.h"
 
 namespace fs = std::filesystem;
@@ -35,35 +33,27 @@ const double kMetresPerDegreeLon = 111320.0 * std::cos(kOriginLat * M_PI / 180.0
 constexpr double kStartupPatience = 30.0;
 constexpr double kPlanPatience = 60.0;
 
-class ClosedLoopBench : public ::testing::Test {
+class ClosedLoopBench : public testsupport::ProcessFixture {
  protected:
-  void SetUp() override {
-    REQUIRE_OWN_NETWORK();
-    run = testsupport::MakeTempDir();
+  void SetUpProcesses() override {
     // The bench mission as it stands, with its one path into the source tree made absolute.
-    std::string mission =
+    std::string bench =
         testsupport::ReadFile(std::string(SUITE_SOURCE_DIR) + "/missions/bench.moos");
-    mission = std::regex_replace(mission, std::regex(R"(\.\./\.\./missions/)"),
-                                 std::string(SUITE_SOURCE_DIR) + "/missions/");
-    std::ofstream(run + "/bench.moos") << mission;
+    bench = std::regex_replace(bench, std::regex(R"(\.\./\.\./missions/)"),
+                               std::string(SUITE_SOURCE_DIR) + "/missions/");
+    writeFile("bench.moos", bench);
     ASSERT_TRUE(launcher.Start(
         "/bin/sh",
-        {"-c", "cd '" + run + "' && exec '" + testsupport::BinPath("pAntler") + "' bench.moos"},
-        run + "/antler.log"));
-    ASSERT_TRUE(testsupport::WaitForTcpPort(9000, kStartupPatience)) << launcher.Output();
-    ASSERT_TRUE(observer.Start(9000, "tClosedLoop"));
+        {"-c", "cd '" + folder + "' && exec '" + testsupport::BinPath("pAntler") + "' bench.moos"},
+        inFolder("antler.log")));
+    // The bench mission's bus port is the suite's.
+    ASSERT_TRUE(testsupport::WaitForTcpPort(bustest::kBusPort, kStartupPatience))
+        << launcher.Output();
+    ASSERT_TRUE(observer.Start(bustest::kBusPort, "tClosedLoop"));
     ASSERT_TRUE(observer.Subscribe({"uMission_task_fb", "RUN", "uAWD_errorMsg1_fb",
                                     "uAWD_errorMsg2_fb", "uAWD_errorMsg3_fb"}));
     ASSERT_TRUE(testsupport::WaitForTcpPort(8000, kStartupPatience)) << launcher.Output();
     ASSERT_TRUE(console.connect(8000));
-  }
-
-  void TearDown() override {
-    if (launcher.Pid() > 0) {
-      launcher.Signal(SIGTERM);  // the launcher stops its programs
-      if (!launcher.Wait(15)) launcher.Stop(0);
-    }
-    if (!run.empty() && !HasFailure()) fs::remove_all(run);
   }
 
   // Stores a two-point plan on the surface link and starts it: `metres` north of the origin,
@@ -87,7 +77,7 @@ class ClosedLoopBench : public ::testing::Test {
   }
 
   std::string programOutput(const std::string& name) const {
-    return testsupport::ReadFile(run + "/" + name + ".log");
+    return testsupport::ReadFile(inFolder(name + ".log"));
   }
 
   // The command frames the board emulator has printed from byte `from` of its output on (it
@@ -115,19 +105,11 @@ class ClosedLoopBench : public ::testing::Test {
   // The pid under which the launcher started `alias`, while it is still the launcher's child;
   // -1 otherwise.
   pid_t childOfLauncher(const std::string& alias) const {
-    const std::string output = testsupport::ReadFile(run + "/antler.log");
-    const std::regex started("started " + alias + R"( \(.*, pid ([0-9]+)\))");
-    std::smatch match;
-    if (!std::regex_search(output, match, started)) return -1;
-    const pid_t pid = static_cast<pid_t>(std::stoi(match[1]));
-    const std::string stat = testsupport::ReadFile("/proc/" + std::to_string(pid) + "/stat");
-    const size_t close_paren = stat.rfind(')');
-    if (close_paren == std::string::npos) return -1;
-    std::istringstream fields(stat.substr(close_paren + 2));
-    std::string state;
-    pid_t parent = -1;
-    fields >> state >> parent;
-    return parent == launcher.Pid() && state != "Z" ? pid : -1;
+    const pid_t pid =
+        testsupport::LaunchedPid(testsupport::ReadFile(inFolder("antler.log")), alias);
+    testsupport::ProcessStat stat;
+    if (pid <= 0 || !testsupport::ReadProcessStat(pid, &stat)) return -1;
+    return stat.parent == launcher.Pid() && stat.state != 'Z' ? pid : -1;
   }
 
   // The task feedback records received so far, as (state, task name).
@@ -155,7 +137,7 @@ class ClosedLoopBench : public ::testing::Test {
   // Lines of a log file of the one run directory below logs/.
   std::vector<std::string> logLines(const std::string& file) const {
     std::vector<std::string> lines;
-    for (const auto& entry : fs::recursive_directory_iterator(run + "/logs")) {
+    for (const auto& entry : fs::recursive_directory_iterator(inFolder("logs"))) {
       if (entry.path().filename() != file) continue;
       std::ifstream in(entry.path());
       for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -163,9 +145,7 @@ class ClosedLoopBench : public ::testing::Test {
     return lines;
   }
 
-  std::string run;
-  testsupport::ChildProcess launcher;
-  bustest::Observer observer;
+  testsupport::ChildProcess& launcher = child(15.0);  // it stops its programs
   topsidetest::ImcConsole console;
 };
 
@@ -223,7 +203,7 @@ TEST_F(ClosedLoopBench, APlanFromAConsoleRunsToItsEnd) {
         });
       },
       bustest::kPatience))
-      << testsupport::ReadFile(run + "/pLogVault.log");
+      << testsupport::ReadFile(inFolder("pLogVault.log"));
   EXPECT_GT(logLines("auvData.log").size(), 10u);
 }
 
@@ -244,7 +224,7 @@ TEST_F(ClosedLoopBench, MotionControlKilledMidPlanBringsTheBoardToRest) {
       << programOutput("pSortieWatch");
 
   const pid_t motion = childOfLauncher("pDriveLoop");
-  ASSERT_GT(motion, 0) << testsupport::ReadFile(run + "/antler.log");
+  ASSERT_GT(motion, 0) << testsupport::ReadFile(inFolder("antler.log"));
   const size_t board_from = programOutput("pBenchBoard").size();
   const size_t link_from = programOutput("pHullLink").size();
   ASSERT_EQ(kill(motion, SIGKILL), 0);

@@ -8,17 +8,15 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "LoopbackPeer.h"
-#include "OwnNetwork.h"
-#include "ProcessSupport.h"
+#include "ProcessFixture.h"
 
 namespace {
 
+using bustest::kBusPort;
 using testsupport::ChildProcess;
 
 constexpr double kPatience = 30.0;  // generous: a loaded 2-core machine
@@ -30,58 +28,39 @@ bool Contains(const std::string& text, const std::string& part) {
 // Gone: no such process, or a zombie left to a parent that is not the launcher.
 bool ProcessGone(pid_t pid) {
   if (kill(pid, 0) != 0) return errno == ESRCH;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const size_t close_paren = line.rfind(')');
-  return close_paren != std::string::npos && line.size() > close_paren + 2 &&
-         line[close_paren + 2] == 'Z';
+  testsupport::ProcessStat stat;
+  return testsupport::ReadProcessStat(pid, &stat) && stat.state == 'Z';
 }
 
-// Pids of the programs the launcher reports as started, by process name.
-std::vector<std::pair<std::string, pid_t>> StartedPrograms(const std::string& output) {
-  std::vector<std::pair<std::string, pid_t>> started;
-  const std::regex line("pAntler: started (\\S+) \\(.*, pid ([0-9]+)\\)");
-  for (std::sregex_iterator it(output.begin(), output.end(), line), end; it != end; ++it) {
-    started.emplace_back((*it)[1].str(), static_cast<pid_t>(std::stoi((*it)[2].str())));
-  }
-  return started;
-}
-
-class AntlerProcess : public testing::Test {
+class AntlerProcess : public testsupport::ProcessFixture {
  protected:
-  void SetUp() override {
-    REQUIRE_OWN_NETWORK();  // the server's fixed port
-    folder_ = testsupport::MakeTempDir();
-  }
-
-  std::string Mission(const std::string& echo_block) const {
-    return "ServerHost = localhost\nServerPort = " + std::to_string(port_) +
-           "\nCommunity = antler\n"
-           "ProcessConfig = ANTLER\n{\n"
-           "  MSBetweenLaunches = 50\n"
-           "  Run = tAntlerPing @ NewConsole = false ~ tPing\n"
-           "  Run = tNoSuchProgram @ NewConsole = false\n"
-           "  Run = MOOSDB @ NewConsole = false\n"
-           "  Run = tAntlerEcho @ NewConsole = false ~ tEcho\n"
-           "}\n"
-           "ProcessConfig = tPing\n{\n  AppTick = 10\n  CommsTick = 20\n}\n"
-           "ProcessConfig = tEcho\n{\n  AppTick = 10\n  CommsTick = 20\n" +
-           echo_block + "}\n";
+  // The mission: the launcher's block starts a program it cannot find and the server among
+  // two test programs.
+  const std::string& WriteMission(const std::string& echo_block) {
+    return writeMission(
+        "ProcessConfig = ANTLER\n{\n"
+        "  MSBetweenLaunches = 50\n"
+        "  Run = tAntlerPing @ NewConsole = false ~ tPing\n"
+        "  Run = tNoSuchProgram @ NewConsole = false\n"
+        "  Run = MOOSDB @ NewConsole = false\n"
+        "  Run = tAntlerEcho @ NewConsole = false ~ tEcho\n"
+        "}\n"
+        "ProcessConfig = tPing\n{\n  AppTick = 10\n  CommsTick = 20\n}\n"
+        "ProcessConfig = tEcho\n{\n  AppTick = 10\n  CommsTick = 20\n" +
+            echo_block + "}\n",
+        "antler.moos", "antler");
   }
 
   void StartLauncher(const std::string& echo_block) {
-    const std::string mission = testsupport::WriteTempFile(Mission(echo_block));
-    ASSERT_TRUE(launcher_.Start(testsupport::BinPath("pAntler"), {"--outdir=" + folder_, mission},
-                                folder_ + "/launcher.out"));
+    ASSERT_TRUE(startLauncher(launcher_, WriteMission(echo_block)));
     ASSERT_TRUE(testsupport::WaitUntil(
-        [&] { return StartedPrograms(launcher_.Output()).size() == 3; }, kPatience))
+        [&] { return testsupport::LaunchedPrograms(launcher_.Output()).size() == 3; }, kPatience))
         << launcher_.Output();
-    started_ = StartedPrograms(launcher_.Output());
+    started_ = testsupport::LaunchedPrograms(launcher_.Output());
   }
 
   std::string OutputOf(const std::string& name) const {
-    return testsupport::ReadFile(folder_ + "/" + name + ".log");
+    return testsupport::ReadFile(folder + "/" + name + ".log");
   }
 
   bool AllGone() const {
@@ -91,9 +70,7 @@ class AntlerProcess : public testing::Test {
     return true;
   }
 
-  const int port_ = 9000;
-  std::string folder_;
-  ChildProcess launcher_;
+  ChildProcess& launcher_ = child();
   std::vector<std::pair<std::string, pid_t>> started_;
 };
 
@@ -104,9 +81,9 @@ TEST_F(AntlerProcess, StartsTheProgramsTheyMeetAndSigtermStopsAll) {
   ASSERT_EQ(started_.at(0).first, "MOOSDB");
   EXPECT_EQ(started_.at(1).first, "tPing");
   EXPECT_EQ(started_.at(2).first, "tEcho");
-  EXPECT_LT(start.find("accepts connections on port " + std::to_string(port_)),
+  EXPECT_LT(start.find("accepts connections on port " + std::to_string(kBusPort)),
             start.find("started tPing"));
-  EXPECT_TRUE(Contains(start, "the programs' outputs go to " + folder_)) << start;
+  EXPECT_TRUE(Contains(start, "the programs' outputs go to " + folder)) << start;
   EXPECT_TRUE(Contains(start, "cannot start tNoSuchProgram")) << start;
 
   ASSERT_TRUE(testsupport::WaitUntil(
@@ -159,45 +136,43 @@ TEST_F(AntlerProcess, AProgramThatRefusesSigtermIsKilled) {
 TEST_F(AntlerProcess, AServerThatCannotTakeThePortEndsTheLaunchInOneLine) {
   // Another server answers on the port already: the launcher's own MOOSDB cannot listen there.
   testsupport::LoopbackPeer other;
-  ASSERT_TRUE(other.listen(static_cast<uint16_t>(port_)));
-  const std::string mission = testsupport::WriteTempFile(Mission(""));
-  ASSERT_TRUE(launcher_.Start(testsupport::BinPath("pAntler"), {"--outdir=" + folder_, mission},
-                              folder_ + "/launcher.out"));
+  ASSERT_TRUE(other.listen(static_cast<uint16_t>(kBusPort)));
+  ASSERT_TRUE(startLauncher(launcher_, WriteMission("")));
   int status = 0;
   ASSERT_TRUE(launcher_.Wait(kPatience, &status)) << launcher_.Output();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
 
   const std::string output = launcher_.Output();
-  started_ = StartedPrograms(output);
+  started_ = testsupport::LaunchedPrograms(output);
   ASSERT_EQ(started_.size(), 1u) << output;
   ASSERT_EQ(started_[0].first, "MOOSDB");
   // After the server's start, one line tells its end, and nothing else is tried.
   const std::string after = output.substr(output.find('\n', output.find("started MOOSDB")) + 1);
   EXPECT_EQ(after, "pAntler: MOOSDB (pid " + std::to_string(started_[0].second) +
                        ") exited with status 1 before accepting connections on port " +
-                       std::to_string(port_) + "; starting nothing more\n");
+                       std::to_string(kBusPort) + "; starting nothing more\n");
   EXPECT_TRUE(Contains(OutputOf("MOOSDB"), "cannot listen")) << OutputOf("MOOSDB");
   for (const char* name : {"tPing", "tEcho", "tNoSuchProgram"}) {
     EXPECT_FALSE(Contains(output, name)) << output;
-    EXPECT_NE(access((folder_ + "/" + name + ".log").c_str(), F_OK), 0) << name;
+    EXPECT_NE(access((folder + "/" + name + ".log").c_str(), F_OK), 0) << name;
   }
 }
 
 TEST_F(AntlerProcess, AServerThatCannotBeFoundEndsTheLaunchInOneLine) {
   // A launcher alone in its folder, with a search path that holds no server either.
-  const std::string alone = folder_ + "/alone";
+  const std::string alone = folder + "/alone";
   std::filesystem::create_directory(alone);
   std::filesystem::copy_file(testsupport::BinPath("pAntler"), alone + "/pAntler");
-  const std::string mission = testsupport::WriteTempFile(Mission(""));
+  WriteMission("");
   ASSERT_TRUE(launcher_.Start("/bin/sh",
                               {"-c", "PATH='" + alone + "' exec '" + alone +
-                                         "/pAntler' --outdir='" + folder_ + "' '" + mission + "'"},
-                              folder_ + "/launcher.out"));
+                                         "/pAntler' --outdir='" + folder + "' '" + mission + "'"},
+                              folder + "/launcher.out"));
   int status = 0;
   ASSERT_TRUE(launcher_.Wait(kPatience, &status)) << launcher_.Output();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
   const std::string output = launcher_.Output();
-  EXPECT_TRUE(StartedPrograms(output).empty()) << output;
+  EXPECT_TRUE(testsupport::LaunchedPrograms(output).empty()) << output;
   const std::string after = output.substr(output.find("cannot start MOOSDB"));
   EXPECT_EQ(after.substr(after.find('\n') + 1), "pAntler: starting nothing more without MOOSDB\n")
       << output;

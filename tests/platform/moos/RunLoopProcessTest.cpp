@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include "BusTestSupport.h"
+#include "ProcessFixture.h"
 
 namespace {
 
 using bustest::Block;
+using bustest::kBusPort;
 using bustest::kPatience;
 using bustest::LineIndex;
 using bustest::LinesStartingWith;
@@ -43,17 +44,13 @@ TEST(RunLoop, AnUnreadableMissionEndsRunBeforeStartUp) {
   EXPECT_NE(LineIndex(log, "RUN_RETURNED"), -1);
 }
 
-class RunLoopWithServer : public ::testing::Test {
- protected:
-  void SetUp() override { REQUIRE_OWN_NETWORK(); }
-  const int m_Port = bustest::kBusPort;
-  bustest::Server m_Server;
-};
+using RunLoopWithServer = testsupport::ProcessFixture;
 
 TEST_F(RunLoopWithServer, StartUpFalseEndsRunBeforeAnyStep) {
-  ASSERT_TRUE(m_Server.Start(m_Port));
+  ASSERT_TRUE(server.Start(kBusPort));
   ChildProcess probe;
-  ASSERT_TRUE(bustest::StartProbe(probe, m_Port, "pFail", Block("pFail", {"fail_startup = true"})));
+  ASSERT_TRUE(
+      bustest::StartProbe(probe, kBusPort, "pFail", Block("pFail", {"fail_startup = true"})));
   EXPECT_EQ(ExitCode(probe), 2);
   std::string log = probe.Output();
   EXPECT_NE(LineIndex(log, "CONNECT 1"), -1) << log;
@@ -65,14 +62,14 @@ TEST_F(RunLoopWithServer, StartUpFalseEndsRunBeforeAnyStep) {
 TEST_F(RunLoopWithServer, PostingsMadeWhileDisconnectedAreSentOnConnect) {
   ChildProcess probe;
   ASSERT_TRUE(
-      bustest::StartProbe(probe, m_Port, "pEarly",
+      bustest::StartProbe(probe, kBusPort, "pEarly",
                           Block("pEarly", {"subscribe = EARLY", "startup_post = EARLY=queued"}),
                           {"--moos_connect_timeout=0.2"}));
   ASSERT_TRUE(bustest::WaitForLine(probe, "STARTUP", kPatience));
-  EXPECT_NE(probe.Output().find("no MOOSDB at localhost:" + std::to_string(m_Port) + " yet"),
+  EXPECT_NE(probe.Output().find("no MOOSDB at localhost:" + std::to_string(kBusPort) + " yet"),
             std::string::npos)
       << probe.Output();
-  ASSERT_TRUE(m_Server.Start(m_Port));
+  ASSERT_TRUE(server.Start(kBusPort));
   ASSERT_TRUE(bustest::WaitForLine(probe, "CONNECT 1", kPatience)) << probe.Output();
   // Subscriptions are restored before the queued postings go out: the probe hears its own.
   ASSERT_TRUE(bustest::WaitForLine(probe, "MAIL EARLY ", kPatience)) << probe.Output();
@@ -84,13 +81,13 @@ TEST_F(RunLoopWithServer, PostingsMadeWhileDisconnectedAreSentOnConnect) {
 }
 
 TEST_F(RunLoopWithServer, CommandLineSwitchesOverrideTheMission) {
-  ASSERT_TRUE(m_Server.Start(m_Port));
+  ASSERT_TRUE(server.Start(kBusPort));
   ChildProcess probe;
   // The mission names a port where nothing listens; the switch names the real one.
   testsupport::RefusingPort nothing;
   ASSERT_TRUE(bustest::StartProbe(
       probe, nothing.Port(), "pSwitched", "",
-      {"--moos_port=" + std::to_string(m_Port), "--moos_app_tick=50", "--moos_unknown=1"}));
+      {"--moos_port=" + std::to_string(kBusPort), "--moos_app_tick=50", "--moos_unknown=1"}));
   ASSERT_TRUE(bustest::WaitForLine(probe, "FIRST_ITERATE", kPatience)) << probe.Output();
   EXPECT_LT(LineIndex(probe.Output(), "CONNECT 1"), LineIndex(probe.Output(), "STARTUP"));
 }

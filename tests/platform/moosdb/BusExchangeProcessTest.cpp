@@ -4,28 +4,23 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "BusTestSupport.h"
+#include "ProcessFixture.h"
 
 namespace {
 
+using bustest::kBusPort;
 using bustest::kPatience;
 using testsupport::ChildProcess;
 
-class BusExchange : public ::testing::Test {
+class BusExchange : public testsupport::ProcessFixture {
  protected:
-  void SetUp() override {
-    REQUIRE_OWN_NETWORK();
-    ASSERT_TRUE(m_Server.Start(m_Port, testsupport::WriteTempFile("", ".log")));
-  }
+  void SetUpProcesses() override { ASSERT_TRUE(server.Start(kBusPort, inFolder("MOOSDB.log"))); }
 
   // Starts pBusProbe and waits until the server has its subscriptions.
   void StartProbe(ChildProcess& probe, const std::string& name, const std::string& blocks) {
-    ASSERT_TRUE(bustest::StartProbe(probe, m_Port, name, blocks));
+    ASSERT_TRUE(bustest::StartProbe(probe, kBusPort, name, blocks));
     ASSERT_TRUE(bustest::WaitForLine(probe, "READY", kPatience)) << probe.Output();
   }
-
-  const int m_Port = bustest::kBusPort;
-  bustest::Server m_Server;
 };
 
 TEST_F(BusExchange, TwoProgramsExchangeMailBothWays) {
@@ -35,7 +30,7 @@ TEST_F(BusExchange, TwoProgramsExchangeMailBothWays) {
              "ProcessConfig = pB\n{\n  AppTick = 20\n  echo = FROM_A:TO_A_AGAIN\n"
              "  echo = TO_B:FROM_B\n}\n");
   bustest::Observer test;
-  ASSERT_TRUE(test.Start(m_Port, "tester"));
+  ASSERT_TRUE(test.Start(kBusPort, "tester"));
   ASSERT_TRUE(test.Subscribe({"TO_A_AGAIN", "FROM_B"}));
   // OnConnectToServer has returned before OnStartUp began.
   EXPECT_LT(bustest::LineIndex(a.Output(), "CONNECT 1"), bustest::LineIndex(a.Output(), "STARTUP"));
@@ -60,7 +55,7 @@ TEST_F(BusExchange, DbClientsListsClientsAndDropsAKilledOne) {
   StartProbe(a, "pA", "");
   StartProbe(b, "pB", "");
   bustest::Observer test;
-  ASSERT_TRUE(test.Start(m_Port, "tester"));
+  ASSERT_TRUE(test.Start(kBusPort, "tester"));
   ASSERT_TRUE(test.Subscribe({"DB_CLIENTS"}));
   auto latest_list = [&] {
     auto lists = test.ReceivedOf("DB_CLIENTS");
@@ -100,8 +95,8 @@ TEST_F(BusExchange, OrderIsKeptFromOnePosterToEveryReceiver) {
   ChildProcess a;
   StartProbe(a, "pA", Block("pA", {"subscribe = SEQ"}));
   bustest::Observer poster, other;
-  ASSERT_TRUE(poster.Start(m_Port, "poster"));
-  ASSERT_TRUE(other.Start(m_Port, "other"));
+  ASSERT_TRUE(poster.Start(kBusPort, "poster"));
+  ASSERT_TRUE(other.Start(kBusPort, "other"));
   ASSERT_TRUE(other.Subscribe({"SEQ"}));
   const int kCount = 2000;
   for (int i = 0; i < kCount; ++i) ASSERT_TRUE(poster.PostNumber("SEQ", i, 1000.0 + i));
@@ -121,7 +116,7 @@ TEST_F(BusExchange, ABatchReachesOnNewMailSortedByTimeAndStable) {
   ChildProcess a;
   StartProbe(a, "pA", Block("pA", {"subscribe = T", "block_on = HOLD"}));
   bustest::Observer test;
-  ASSERT_TRUE(test.Start(m_Port, "tester"));
+  ASSERT_TRUE(test.Start(kBusPort, "tester"));
   ASSERT_TRUE(test.PostNumber("HOLD", 6));
   ASSERT_TRUE(bustest::WaitForLine(a, "BLOCK_BEGIN", kPatience));
   // All of these arrive while the application thread is blocked (a wide margin for a loaded
@@ -146,7 +141,7 @@ TEST_F(BusExchange, PosterGetsItsOwnPostingsOnceDespiteDoubleSubscription) {
   // SELF is registered twice in the list, and again by both OnConnectToServer and OnStartUp.
   StartProbe(a, "pA", Block("pA", {"subscribe = SELF,SELF,MARK", "echo = TRIGGER:SELF"}));
   bustest::Observer test;
-  ASSERT_TRUE(test.Start(m_Port, "tester"));
+  ASSERT_TRUE(test.Start(kBusPort, "tester"));
   ASSERT_TRUE(test.Subscribe({"SELF"}));
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(test.PostText("TRIGGER", "t" + std::to_string(i)));
   ASSERT_TRUE(test.WaitForCount("SELF", 3, kPatience)) << a.Output();
@@ -162,7 +157,7 @@ TEST_F(BusExchange, PosterGetsItsOwnPostingsOnceDespiteDoubleSubscription) {
 
 TEST_F(BusExchange, AProgramSubscribingGetsTheCurrentValueOnceThenLaterPostings) {
   bustest::Observer early;
-  ASSERT_TRUE(early.Start(m_Port, "early"));
+  ASSERT_TRUE(early.Start(kBusPort, "early"));
   ASSERT_TRUE(early.Subscribe({"CMD", "LEVEL"}));
   ASSERT_TRUE(early.PostText("CMD", "old", 1234.5));
   ASSERT_TRUE(early.PostNumber("LEVEL", 7, 1235.25));
@@ -184,7 +179,7 @@ TEST_F(BusExchange, AProgramSubscribingGetsTheCurrentValueOnceThenLaterPostings)
 
 TEST_F(BusExchange, StatusRecordAtMostEveryTwoSecondsWithNameAndLoad) {
   bustest::Observer test;
-  ASSERT_TRUE(test.Start(m_Port, "tester"));
+  ASSERT_TRUE(test.Start(kBusPort, "tester"));
   ASSERT_TRUE(test.Subscribe({"PSTATUSPROBE_STATUS"}));
   ChildProcess a;
   StartProbe(a, "pStatusProbe", "");

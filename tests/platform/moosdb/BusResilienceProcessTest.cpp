@@ -5,13 +5,14 @@
 #include <cstring>
 #include <fstream>
 
-#include "BusTestSupport.h"
+#include "ProcessFixture.h"
 #include "moos/MOOSTime.h"
 #include "moos/Wire.h"
 
 namespace {
 
 using bustest::Block;
+using bustest::kBusPort;
 using bustest::kPatience;
 using bustest::LinesStartingWith;
 using testsupport::ChildProcess;
@@ -42,42 +43,31 @@ std::string Hello(const std::string& name) {
   return frame;
 }
 
-class BusResilience : public ::testing::Test {
+class BusResilience : public testsupport::ProcessFixture {
  protected:
-  void SetUp() override {
-    REQUIRE_OWN_NETWORK();
-    m_ServerLog = testsupport::WriteTempFile("", ".log");
-    ASSERT_TRUE(m_Server.Start(m_Port, m_ServerLog));
-    ASSERT_TRUE(m_Test.Start(m_Port, "tester"));
-    ASSERT_TRUE(m_Test.Subscribe({"ALIVE"}));
-  }
+  void SetUpProcesses() override { startBus({"ALIVE"}); }
 
   // The server still serves its other clients: a posting makes the round trip.
   void ExpectServerServes() {
-    size_t before = m_Test.ReceivedOf("ALIVE").size();
-    ASSERT_TRUE(m_Test.PostText("ALIVE", "yes"));
-    EXPECT_TRUE(m_Test.WaitForCount("ALIVE", before + 1, kPatience));
-    EXPECT_TRUE(m_Server.Process().Running());
+    size_t before = observer.ReceivedOf("ALIVE").size();
+    ASSERT_TRUE(observer.PostText("ALIVE", "yes"));
+    EXPECT_TRUE(observer.WaitForCount("ALIVE", before + 1, kPatience));
+    EXPECT_TRUE(server.Process().Running());
   }
 
   void StartProbe(ChildProcess& probe, const std::string& name, const std::string& blocks) {
-    ASSERT_TRUE(bustest::StartProbe(probe, m_Port, name, blocks));
+    ASSERT_TRUE(bustest::StartProbe(probe, kBusPort, name, blocks));
     ASSERT_TRUE(bustest::WaitForLine(probe, "READY", kPatience)) << probe.Output();
   }
-
-  const int m_Port = bustest::kBusPort;
-  std::string m_ServerLog;
-  bustest::Server m_Server;
-  bustest::Observer m_Test;
 };
 
 TEST_F(BusResilience, ABlockedProgramDoesNotDelayDeliveryToAnother) {
   ChildProcess blocked, free_running;
   StartProbe(blocked, "pBlocked", Block("pBlocked", {"subscribe = X", "block_on = HOLD"}));
   StartProbe(free_running, "pFree", Block("pFree", {"subscribe = X"}));
-  ASSERT_TRUE(m_Test.PostNumber("HOLD", 8));
+  ASSERT_TRUE(observer.PostNumber("HOLD", 8));
   ASSERT_TRUE(bustest::WaitForLine(blocked, "BLOCK_BEGIN", kPatience));
-  ASSERT_TRUE(m_Test.PostText("X", "during"));
+  ASSERT_TRUE(observer.PostText("X", "during"));
   ASSERT_TRUE(bustest::WaitForLine(free_running, "MAIL X ", kPatience));
   EXPECT_TRUE(LinesStartingWith(blocked.Output(), "BLOCK_END").empty())
       << "pFree got X only after pBlocked's 8 s block";
@@ -89,13 +79,13 @@ TEST_F(BusResilience, ABlockedProgramDoesNotDelayDeliveryToAnother) {
 
 TEST_F(BusResilience, AClientThatStopsReadingIsCutOffAloneWhenItsQueueOverflows) {
   bustest::RawConnection stalled;
-  ASSERT_TRUE(stalled.Open(m_Port));
+  ASSERT_TRUE(stalled.Open(kBusPort));
   std::string subscribe;
   MOOS::Wire::AppendSubscribe(subscribe, "FLOOD");
   ASSERT_TRUE(stalled.Send(Hello("stalled") + subscribe));
   bustest::Observer poster;
-  ASSERT_TRUE(poster.Start(m_Port, "poster"));
-  ASSERT_TRUE(m_Test.Subscribe({"BESIDE"}));
+  ASSERT_TRUE(poster.Start(kBusPort, "poster"));
+  ASSERT_TRUE(observer.Subscribe({"BESIDE"}));
   // For a client that never reads, more than the server's bound (64 MiB) and what the kernel
   // buffers of its connection can hold, 1 MiB at a time.
   const int posts = 64 + KernelBuffersMiB() + 8;
@@ -107,13 +97,11 @@ TEST_F(BusResilience, AClientThatStopsReadingIsCutOffAloneWhenItsQueueOverflows)
       ASSERT_TRUE(poster.Client().Flush(kPatience));
     }
   }
-  ASSERT_TRUE(m_Test.WaitForCount("BESIDE", posts, kPatience));
+  ASSERT_TRUE(observer.WaitForCount("BESIDE", posts, kPatience));
   ASSERT_TRUE(testsupport::WaitUntil(
-      [&] {
-        return m_Server.Process().Output().find("stalled is not reading") != std::string::npos;
-      },
+      [&] { return server.Process().Output().find("stalled is not reading") != std::string::npos; },
       kPatience))
-      << m_Server.Process().Output();
+      << server.Process().Output();
   ExpectServerServes();
   // Its connection is closed once the bytes already in flight are read.
   EXPECT_TRUE(stalled.WaitClosed(kPatience));
@@ -123,27 +111,27 @@ TEST_F(BusResilience, EveryClientReconnectsAfterTheServerRestarts) {
   ChildProcess a;
   StartProbe(a, "pA", Block("pA", {"subscribe = X,MARK"}));
   ASSERT_TRUE(bustest::WaitForLine(a, "CONNECT 1", kPatience));
-  m_Server.Kill();
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return !m_Test.Client().IsConnected(); }, kPatience));
-  ASSERT_TRUE(m_Server.Start(m_Port, m_ServerLog));
+  server.Kill();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return !observer.Client().IsConnected(); }, kPatience));
+  ASSERT_TRUE(server.Start(kBusPort, inFolder("MOOSDB.log")));
   ASSERT_TRUE(bustest::WaitForLine(a, "CONNECT 2", kPatience)) << a.Output();
-  ASSERT_TRUE(m_Test.Client().WaitForConnection(kPatience));
-  ASSERT_TRUE(m_Test.Client().Flush(kPatience));  // its subscriptions are back at the server
+  ASSERT_TRUE(observer.Client().WaitForConnection(kPatience));
+  ASSERT_TRUE(observer.Client().Flush(kPatience));  // its subscriptions are back at the server
   // pA's are once a MARK reaches it (it subscribes to X before MARK); until then a posting
   // would be lost, so MARK is posted again.
   double next_post = 0;
   ASSERT_TRUE(testsupport::WaitUntil(
       [&] {
         if (MOOSTime() >= next_post) {
-          m_Test.PostText("MARK", "again");
+          observer.PostText("MARK", "again");
           next_post = MOOSTime() + 0.5;
         }
         return !LinesStartingWith(a.Output(), "MAIL MARK ").empty();
       },
       kPatience))
       << a.Output();
-  ASSERT_TRUE(m_Test.PostText("X", "after restart"));
-  ASSERT_TRUE(m_Test.PostText("MARK", "end"));
+  ASSERT_TRUE(observer.PostText("X", "after restart"));
+  ASSERT_TRUE(observer.PostText("MARK", "end"));
   ASSERT_TRUE(testsupport::WaitUntil(
       [&] { return a.Output().find(" tester end\n") != std::string::npos; }, kPatience))
       << a.Output();
@@ -176,14 +164,14 @@ TEST_F(BusResilience, BadBytesCloseOnlyThatConnection) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     bustest::RawConnection raw;
-    ASSERT_TRUE(raw.Open(m_Port));
+    ASSERT_TRUE(raw.Open(kBusPort));
     ASSERT_TRUE(raw.Send(c.bytes));
     EXPECT_TRUE(raw.WaitClosed(kPatience));
     ExpectServerServes();
   }
   // A client that vanishes in the middle of a frame.
   bustest::RawConnection vanishing;
-  ASSERT_TRUE(vanishing.Open(m_Port));
+  ASSERT_TRUE(vanishing.Open(kBusPort));
   ASSERT_TRUE(vanishing.Send(Hello("rawVanish") + LittleEndian32(1000) + "P12345"));
   vanishing.Close();
   ExpectServerServes();
@@ -191,7 +179,7 @@ TEST_F(BusResilience, BadBytesCloseOnlyThatConnection) {
 
 TEST_F(BusResilience, ASecondClientWithATakenNameIsRefusedClearly) {
   bustest::RawConnection impostor;
-  ASSERT_TRUE(impostor.Open(m_Port));
+  ASSERT_TRUE(impostor.Open(kBusPort));
   ASSERT_TRUE(impostor.Send(Hello("tester")));
   std::string reply;
   ASSERT_TRUE(impostor.WaitClosed(kPatience, &reply));
@@ -201,7 +189,7 @@ TEST_F(BusResilience, ASecondClientWithATakenNameIsRefusedClearly) {
   ChildProcess first, second;
   StartProbe(first, "pTwin", "");
   ASSERT_TRUE(bustest::WaitForLine(first, "CONNECT 1", kPatience));
-  ASSERT_TRUE(bustest::StartProbe(second, m_Port, "pTwin", "", {"--moos_connect_timeout=1"}));
+  ASSERT_TRUE(bustest::StartProbe(second, kBusPort, "pTwin", "", {"--moos_connect_timeout=1"}));
   ASSERT_TRUE(testsupport::WaitUntil(
       [&] { return second.Output().find("is already connected") != std::string::npos; }, kPatience))
       << second.Output();

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include "BusTestSupport.h"
+#include "ProcessFixture.h"
 
 namespace {
 
@@ -16,28 +16,20 @@ int RunToEnd(ChildProcess& tool, double timeout = kPatience) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-class Tools : public ::testing::Test {
+class Tools : public testsupport::ProcessFixture {
  protected:
-  void SetUp() override {
-    REQUIRE_OWN_NETWORK();
-    ASSERT_TRUE(m_Server.Start(m_Port));
-    ASSERT_TRUE(m_Observer.Start(m_Port, "tester"));
-  }
+  void SetUpProcesses() override { startBus(); }
 
   bool StartTool(ChildProcess& tool, const std::string& program,
                  std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), m_Server.MissionPath());
+    arguments.insert(arguments.begin(), server.MissionPath());
     return tool.Start(testsupport::BinPath(program), arguments,
                       testsupport::WriteTempFile("", ".log"));
   }
-
-  const int m_Port = bustest::kBusPort;
-  bustest::Server m_Server;
-  bustest::Observer m_Observer;
 };
 
 TEST_F(Tools, PokeSendsNumbersTextsAndForcedTextsBeforeExiting) {
-  ASSERT_TRUE(m_Observer.Subscribe({"P_NUM", "P_TEXT", "P_FORCED", "P_EQ", "P_EMPTY"}));
+  ASSERT_TRUE(observer.Subscribe({"P_NUM", "P_TEXT", "P_FORCED", "P_EQ", "P_EMPTY"}));
   ChildProcess poke;
   ASSERT_TRUE(
       StartTool(poke, "uPokeDB",
@@ -45,7 +37,7 @@ TEST_F(Tools, PokeSendsNumbersTextsAndForcedTextsBeforeExiting) {
   std::string source = "uPokeDB_" + std::to_string(poke.Pid());
   ASSERT_EQ(RunToEnd(poke), 0) << poke.Output();
   // Everything was confirmed before the exit, so it is here (or on its way to this client).
-  ASSERT_TRUE(m_Observer.WaitForCount("P_EMPTY", 1, kPatience));
+  ASSERT_TRUE(observer.WaitForCount("P_EMPTY", 1, kPatience));
   struct Expected {
     const char* key;
     bool is_number;
@@ -57,7 +49,7 @@ TEST_F(Tools, PokeSendsNumbersTextsAndForcedTextsBeforeExiting) {
                {"P_EQ", false, 0, "a=b"},
                {"P_EMPTY", false, 0, ""}};
   for (const Expected& row : table) {
-    auto got = m_Observer.ReceivedOf(row.key);
+    auto got = observer.ReceivedOf(row.key);
     ASSERT_EQ(got.size(), 1u) << row.key;
     EXPECT_EQ(got[0].IsDouble(), row.is_number) << row.key;
     EXPECT_EQ(got[0].GetDouble(), row.number) << row.key;
@@ -78,7 +70,7 @@ TEST_F(Tools, PokeFailsClearlyOnBadArgumentsAndWithoutServer) {
   EXPECT_EQ(RunToEnd(missing), 1);
   EXPECT_NE(missing.Output().find("cannot read the mission file"), std::string::npos);
 
-  m_Server.Kill();
+  server.Kill();
   ChildProcess orphan;
   ASSERT_TRUE(StartTool(orphan, "uPokeDB", {"A=1"}));
   EXPECT_EQ(RunToEnd(orphan), 1);
@@ -95,10 +87,10 @@ TEST_F(Tools, WatchPrintsOneLinePerPostingUntilTheCount) {
   };
   ASSERT_TRUE(bustest::WaitForLine(first, watching(first), kPatience)) << first.Output();
   ASSERT_TRUE(bustest::WaitForLine(second, watching(second), kPatience)) << second.Output();
-  ASSERT_TRUE(m_Observer.PostText("W_OTHER", "not watched"));
-  ASSERT_TRUE(m_Observer.PostText("W_A", "line one\nline\ttwo", 1234.5));
-  ASSERT_TRUE(m_Observer.PostNumber("W_B", 0.1, 1235));
-  ASSERT_TRUE(m_Observer.PostText("W_A", "last", 1236));
+  ASSERT_TRUE(observer.PostText("W_OTHER", "not watched"));
+  ASSERT_TRUE(observer.PostText("W_A", "line one\nline\ttwo", 1234.5));
+  ASSERT_TRUE(observer.PostNumber("W_B", 0.1, 1235));
+  ASSERT_TRUE(observer.PostText("W_A", "last", 1236));
   EXPECT_EQ(RunToEnd(first), 0) << first.Output();
   EXPECT_EQ(RunToEnd(second), 0) << second.Output();
 
@@ -121,7 +113,7 @@ TEST_F(Tools, WatchStartsWithTheCurrentValueOfAPokedVariable) {
   ASSERT_TRUE(bustest::WaitForLine(watch, "uWatch_" + std::to_string(watch.Pid()) + ": watching ",
                                    kPatience))
       << watch.Output();
-  ASSERT_TRUE(m_Observer.PostText("W_POKED", "after", 4321));
+  ASSERT_TRUE(observer.PostText("W_POKED", "after", 4321));
   EXPECT_EQ(RunToEnd(watch), 0) << watch.Output();
   auto postings = bustest::WatchedPostings(watch.Output());
   ASSERT_EQ(postings.size(), 2u) << watch.Output();

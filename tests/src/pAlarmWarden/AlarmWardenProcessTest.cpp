@@ -3,26 +3,21 @@
 // the grace time has passed, the killed pHullLink shows as missing in the level-2 record.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <csignal>
-#include <filesystem>
-#include <set>
-#include <sstream>
 #include <string>
 
-#include "BusTestSupport.h"
 #include "JsonText.h"
+#include "ProcessFixture.h"
 #include "moos/MOOSTime.h"
 
 namespace {
 
-constexpr int kBusPort = 9000;
+using bustest::kBusPort;
 constexpr double kGraceSeconds = 10.0;
 constexpr double kPatience = 60.0;  // the grace time, and a loaded machine
 const char* const kRecord2 = "uAWD_errorMsg2_fb";
 
-const char* const kMission =
-    "ServerHost = localhost\nServerPort = 9000\nCommunity = warden\n"
+const char* const kPrograms =
     "ProcessConfig = ANTLER\n{\n"
     "  MSBetweenLaunches = 50\n"
     "  Run = MOOSDB @ NewConsole = false\n"
@@ -44,53 +39,27 @@ const Json::Value& missingFault(const Json::Value& record) {
   return jsontext::memberOf(jsontext::memberOf(record, "FaultMsgs"), "uSoftWare_appMiss_fault");
 }
 
-class AlarmWardenProcess : public ::testing::Test {
+class AlarmWardenProcess : public testsupport::ProcessFixture {
  protected:
-  void SetUp() override {
-    REQUIRE_OWN_NETWORK();
-    folder = testsupport::MakeTempDir();
-    ASSERT_FALSE(folder.empty());
-  }
-
-  void TearDown() override {
-    launcher.Stop(5.0);
-    if (!folder.empty()) std::filesystem::remove_all(folder);
-  }
-
   std::string outputs() const {
     std::string text = launcher.Output();
     for (const char* name : {"MOOSDB", "pAlarmWarden", "pHullLink", "pLogVault"})
-      text += testsupport::ReadFile(folder + "/" + name + ".log");
+      text += testsupport::ReadFile(inFolder(std::string(name) + ".log"));
     return text;
   }
 
-  // True once a client list names all of `names`, in any order.
-  bool listed(const std::set<std::string>& names) {
-    for (const CMOOSMsg& msg : observer.ReceivedOf("DB_CLIENTS")) {
-      std::set<std::string> clients;
-      std::stringstream list(msg.GetString());
-      for (std::string name; std::getline(list, name, ',');) clients.insert(name);
-      if (std::includes(clients.begin(), clients.end(), names.begin(), names.end())) return true;
-    }
-    return false;
-  }
-
-  std::string folder;
-  testsupport::ChildProcess launcher;
-  bustest::Observer observer;
+  testsupport::ChildProcess& launcher = child(5.0);
 };
 
 TEST_F(AlarmWardenProcess, AKilledProgramShowsAsMissingAfterTheGraceTime) {
   const double launched = MOOSTime();
-  const std::string mission = testsupport::WriteTempFile(kMission);
-  ASSERT_TRUE(launcher.Start(testsupport::BinPath("pAntler"), {"--outdir=" + folder, mission},
-                             folder + "/launcher.out"));
+  ASSERT_TRUE(startLauncher(launcher, writeMission(kPrograms, "warden.moos", "warden")));
   ASSERT_TRUE(testsupport::WaitForTcpPort(kBusPort, kPatience)) << outputs();
   ASSERT_TRUE(observer.Start(kBusPort, "tWardenObserver")) << outputs();
   ASSERT_TRUE(observer.Subscribe({"DB_CLIENTS", kRecord2, "MoosAppStatus"}));
   ASSERT_TRUE(testsupport::WaitUntil(
       [&] {
-        return listed({"pAlarmWarden", "pHullLink", "pLogVault"});
+        return observer.Listed({"pAlarmWarden", "pHullLink", "pLogVault"});
       },
       kPatience))
       << outputs();

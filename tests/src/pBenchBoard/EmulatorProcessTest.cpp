@@ -11,8 +11,7 @@
 #include <csignal>
 #include <string>
 
-#include "OwnNetwork.h"
-#include "ProcessSupport.h"
+#include "ProcessFixture.h"
 
 namespace {
 
@@ -31,14 +30,11 @@ sockaddr_in loopback(int port) {
   return address;
 }
 
-class EmulatorProcess : public ::testing::Test {
+class EmulatorProcess : public testsupport::ProcessFixture {
  protected:
-  void SetUp() override {
-    REQUIRE_OWN_NETWORK();  // port 8001 is fixed
+  void SetUpProcesses() override {
     // No bus: the emulator starts without one after the connect time-out.
-    mission = testsupport::WriteTempFile(
-        "ServerHost = localhost\nServerPort = 9000\n\nProcessConfig = pBenchBoard\n{\n"
-        "  AppTick = 10\n}\n");
+    writeMission("ProcessConfig = pBenchBoard\n{\n  AppTick = 10\n}\n");
   }
 
   // The second argument names the process, so the platform switch comes third.
@@ -46,8 +42,6 @@ class EmulatorProcess : public ::testing::Test {
     return emulator.Start(testsupport::BinPath("pBenchBoard"),
                           {mission, "pBenchBoard", "--moos_connect_timeout=0"}, log);
   }
-
-  std::string mission;
 };
 
 TEST_F(EmulatorProcess, LiveListenerOnTheBoardPortEndsItWithStatus255) {
@@ -57,7 +51,7 @@ TEST_F(EmulatorProcess, LiveListenerOnTheBoardPortEndsItWithStatus255) {
   ASSERT_EQ(listen(listener, 1), 0);
 
   testsupport::ChildProcess emulator;
-  const std::string log = testsupport::WriteTempFile("", ".log");
+  const std::string log = inFolder("pBenchBoard.log");
   ASSERT_TRUE(startEmulator(emulator, log));
   int status = 0;
   ASSERT_TRUE(emulator.Wait(kPatience, &status));
@@ -91,7 +85,7 @@ TEST_F(EmulatorProcess, RestartIsNotBlockedByTheConnectionOfTheLastRun) {
   close(link);
 
   testsupport::ChildProcess second;
-  const std::string log = testsupport::WriteTempFile("", ".log");
+  const std::string log = inFolder("pBenchBoard.log");
   ASSERT_TRUE(startEmulator(second, log));
   ASSERT_TRUE(testsupport::WaitForTcpPort(kBoardPort, kPatience)) << second.Output();
   EXPECT_TRUE(second.Running()) << second.Output();
@@ -100,7 +94,7 @@ TEST_F(EmulatorProcess, RestartIsNotBlockedByTheConnectionOfTheLastRun) {
 
 TEST_F(EmulatorProcess, EndsWithStatus1WhenTheRunLoopReturns) {
   testsupport::ChildProcess emulator;
-  const std::string log = testsupport::WriteTempFile("", ".log");
+  const std::string log = inFolder("pBenchBoard.log");
   ASSERT_TRUE(
       emulator.Start(testsupport::BinPath("pBenchBoard"), {"/nonexistent/bench.moos"}, log));
   int status = 0;

@@ -7,28 +7,20 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "BusTestSupport.h"
 #include "FakeImcServer.h"
+#include "ProcessFixture.h"
 
 namespace {
 
 using bustest::kPatience;
 
-constexpr int kBusPort = 9000;
-
-class DeckConsoleProcess : public ::testing::Test {
+class DeckConsoleProcess : public testsupport::ProcessFixture {
  protected:
-  void SetUp() override {
-    REQUIRE_OWN_NETWORK();
-    ASSERT_TRUE(server.Start(kBusPort, testsupport::WriteTempFile("", ".log")));
-    ASSERT_TRUE(observer.Start(kBusPort, "tester"));
-  }
+  void SetUpProcesses() override { startBus(); }
 
   void startConsole() {
-    const std::string mission = testsupport::WriteTempFile(
-        bustest::Mission(kBusPort, bustest::Block("pDeckConsole", {"ProbeAddress = 127.0.0.1"})));
-    ASSERT_TRUE(console.Start(testsupport::BinPath("pDeckConsole"), {mission},
-                              testsupport::WriteTempFile("", ".log")));
+    writeMission(bustest::Block("pDeckConsole", {"ProbeAddress = 127.0.0.1"}));
+    ASSERT_TRUE(startProgram(console, "pDeckConsole", {mission}));
   }
 
   // Posts the word until a request arrives (the console subscribes once it is connected).
@@ -43,9 +35,7 @@ class DeckConsoleProcess : public ::testing::Test {
         kPatience);
   }
 
-  bustest::Server server;
-  bustest::Observer observer;
-  testsupport::ChildProcess console;
+  testsupport::ChildProcess& console = child();
 };
 
 TEST_F(DeckConsoleProcess, CommandWordsReachTheServerAndRepliesAndTelemetryPrint) {

@@ -8,14 +8,13 @@
 #include <functional>
 #include <sstream>
 
-#include "BusTestSupport.h"
 #include "JsonText.h"
+#include "ProcessFixture.h"
 
 namespace {
 
 using bustest::kPatience;
 
-constexpr int kBusPort = 9000;
 const char* const kRun = "skua-870/2023-11-16/103058";
 
 // The lines printed after the first line that begins with `header`, up to the next message or
@@ -35,33 +34,21 @@ std::string printedAfter(const std::string& output, const std::string& header) {
   return block;
 }
 
-class DeckConsoleWithSurfaceLink : public ::testing::Test {
+class DeckConsoleWithSurfaceLink : public testsupport::ProcessFixture {
  protected:
-  void SetUp() override {
-    REQUIRE_OWN_NETWORK();
-    folder = testsupport::MakeTempDir();
-    const std::string runDir = folder + "/logs/" + kRun;
+  void SetUpProcesses() override {
+    const std::string runDir = inFolder("logs/") + kRun;
     std::filesystem::create_directories(runDir);
     for (const char* file : {"auvData.mdat", "clientCommand.txt", "missionHistory.txt"})
       std::ofstream(runDir + "/" + file) << "line\n";
-    ASSERT_TRUE(server.Start(kBusPort, folder + "/MOOSDB.log"));
-    ASSERT_TRUE(observer.Start(kBusPort, "tester"));
-    ASSERT_TRUE(observer.Subscribe({"uMission_origin_cmd", "uMission_action_cmd", "DB_CLIENTS"}));
-    mission = testsupport::WriteTempFile(bustest::Mission(
-        kBusPort, "VehicleName = skua-870\nPlanConfigPath = " + storePath() +
-                      "\nLogDir = " + folder +
-                      "/logs\nAuvDataLog = auvData.mdat\n"
-                      "MissionHistoryLog = missionHistory.txt\n"
-                      "ClientCommandLog = clientCommand.txt\nFaultLog = fault.txt\n\n" +
-                      bustest::Block("pTopsideLink") +
-                      bustest::Block("pDeckConsole", {"ProbeAddress = 127.0.0.1"})));
-  }
-
-  void TearDown() override {
-    console.Stop();
-    topsideLink.Stop();
-    if (!folder.empty()) std::filesystem::remove_all(folder);
-    if (!mission.empty()) std::filesystem::remove(mission);
+    startBus({"uMission_origin_cmd", "uMission_action_cmd", "DB_CLIENTS"});
+    writeMission("VehicleName = skua-870\nPlanConfigPath = " + storePath() +
+                 "\nLogDir = " + folder +
+                 "/logs\nAuvDataLog = auvData.mdat\n"
+                 "MissionHistoryLog = missionHistory.txt\n"
+                 "ClientCommandLog = clientCommand.txt\nFaultLog = fault.txt\n\n" +
+                 bustest::Block("pTopsideLink") +
+                 bustest::Block("pDeckConsole", {"ProbeAddress = 127.0.0.1"}));
   }
 
   std::string storePath() const { return folder + "/plans.json"; }
@@ -76,28 +63,15 @@ class DeckConsoleWithSurfaceLink : public ::testing::Test {
         kPatience);
   }
 
-  std::string folder;
-  std::string mission;
-  bustest::Server server;
-  bustest::Observer observer;
-  testsupport::ChildProcess topsideLink;
-  testsupport::ChildProcess console;
+  testsupport::ChildProcess& topsideLink = child();
+  testsupport::ChildProcess& console = child();
 };
 
 TEST_F(DeckConsoleWithSurfaceLink, PlansAndTheLogBookMakeTheirRoundTrips) {
-  ASSERT_TRUE(topsideLink.Start(testsupport::BinPath("pTopsideLink"), {mission},
-                                folder + "/pTopsideLink.log"));
+  ASSERT_TRUE(startProgram(topsideLink, "pTopsideLink", {mission}));
   ASSERT_TRUE(testsupport::WaitForTcpPort(8000, kPatience)) << topsideLink.Output();
-  ASSERT_TRUE(
-      console.Start(testsupport::BinPath("pDeckConsole"), {mission}, folder + "/console.log"));
-  ASSERT_TRUE(testsupport::WaitUntil(
-      [&] {
-        for (const CMOOSMsg& list : observer.ReceivedOf("DB_CLIENTS"))
-          if (("," + list.GetString() + ",").find(",pDeckConsole,") != std::string::npos)
-            return true;
-        return false;
-      },
-      kPatience))
+  ASSERT_TRUE(startProgram(console, "pDeckConsole", {mission}, "console"));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return observer.Listed({"pDeckConsole"}); }, kPatience))
       << console.Output();
 
   ASSERT_TRUE(postUntil("SetPlan1", [&] {

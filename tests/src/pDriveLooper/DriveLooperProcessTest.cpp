@@ -7,39 +7,23 @@
 #include <string>
 #include <vector>
 
-#include "BusTestSupport.h"
 #include "JsonText.h"
+#include "ProcessFixture.h"
 
 namespace {
 
 using bustest::kPatience;
 
-constexpr int kBusPort = 9000;
 const char* const kCommand = "uMotion_control_cmd";
 const char* const kFault = "uMotion_fault_fb";
 
-class DriveLooperProcess : public ::testing::Test {
+class DriveLooperProcess : public testsupport::ProcessFixture {
  protected:
-  void SetUp() override {
-    REQUIRE_OWN_NETWORK();
-    ASSERT_TRUE(server.Start(kBusPort, testsupport::WriteTempFile("", ".log")));
-    ASSERT_TRUE(observer.Start(kBusPort, "tester"));
-    ASSERT_TRUE(observer.Subscribe({kCommand, kFault, "HAS_CONTROL", "DB_CLIENTS"}));
-    mission = testsupport::WriteTempFile(
-        bustest::Mission(kBusPort,
-                         "ProcessConfig = pDriveLoop\n{\n  AppTick = 10\n  CommsTick = 10\n"
-                         "  delta_freqency = 20\n  config_file = " DRIVE_PID_FILE "\n}\n"));
-  }
-
-  void TearDown() override { drive.Stop(); }
-
-  bool poke(const std::vector<std::string>& pokes) {
-    std::vector<std::string> args{mission};
-    args.insert(args.end(), pokes.begin(), pokes.end());
-    testsupport::ChildProcess poker;
-    int status = 0;
-    return poker.Start(testsupport::BinPath("uPokeDB"), args) && poker.Wait(kPatience, &status) &&
-           WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  void SetUpProcesses() override {
+    startBus({kCommand, kFault, "HAS_CONTROL", "DB_CLIENTS"});
+    writeMission(
+        "ProcessConfig = pDriveLoop\n{\n  AppTick = 10\n  CommsTick = 10\n"
+        "  delta_freqency = 20\n  config_file = " DRIVE_PID_FILE "\n}\n");
   }
 
   double lastFault() {
@@ -47,25 +31,14 @@ class DriveLooperProcess : public ::testing::Test {
     return faults.empty() ? -1 : faults.back().GetDouble();
   }
 
-  bustest::Server server;
-  bustest::Observer observer;
-  testsupport::ChildProcess drive;
-  std::string mission;
+  testsupport::ChildProcess& drive = child();
 };
 
 TEST_F(DriveLooperProcess, RunsUnderItsAliasAndDrivesWhenFed) {
-  ASSERT_TRUE(drive.Start(testsupport::BinPath("pDriveLooper"), {mission, "pDriveLoop"},
-                          testsupport::WriteTempFile("", ".log")));
+  ASSERT_TRUE(startProgram(drive, "pDriveLooper", {mission, "pDriveLoop"}));
   // Stepping, so connected and subscribed: the fault code comes every step.
   ASSERT_TRUE(observer.WaitForCount(kFault, 3, kPatience)) << drive.Output();
-  EXPECT_TRUE(testsupport::WaitUntil(
-      [&] {
-        for (const CMOOSMsg& clients : observer.ReceivedOf("DB_CLIENTS"))
-          if (("," + clients.GetString() + ",").find(",pDriveLoop,") != std::string::npos)
-            return true;
-        return false;
-      },
-      kPatience));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return observer.Listed({"pDriveLoop"}); }, kPatience));
   EXPECT_EQ(observer.ReceivedOf(kFault).front().GetSource(), "pDriveLoop");
   EXPECT_NE(drive.Output().find("pDriveLoopMk2 launching as pDriveLoop\n"), std::string::npos)
       << drive.Output();
@@ -99,10 +72,9 @@ TEST_F(DriveLooperProcess, RunsUnderItsAliasAndDrivesWhenFed) {
 }
 
 TEST_F(DriveLooperProcess, EndsAtStartUpWithoutItsParameterFile) {
-  const std::string broken = testsupport::WriteTempFile(bustest::Mission(
-      kBusPort, "ProcessConfig = pDriveLoop\n{\n  config_file = /nonexistent/pid.json\n}\n"));
-  ASSERT_TRUE(drive.Start(testsupport::BinPath("pDriveLooper"), {broken, "pDriveLoop"},
-                          testsupport::WriteTempFile("", ".log")));
+  writeMission("ProcessConfig = pDriveLoop\n{\n  config_file = /nonexistent/pid.json\n}\n",
+               "broken.moos");
+  ASSERT_TRUE(startProgram(drive, "pDriveLooper", {mission, "pDriveLoop"}));
   int status = 0;
   ASSERT_TRUE(drive.Wait(kPatience, &status));
   EXPECT_TRUE(WIFEXITED(status));

@@ -2,16 +2,12 @@
 // binary's own network namespace, so that the fixed ports never meet another test's.
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <unistd.h>
 
 #include "BoardFrames.h"
-#include "BusTestSupport.h"
 #include "JsonText.h"
 #include "LoopbackPeer.h"
-#include "moos/MOOSTime.h"
+#include "ProcessFixture.h"
 
 namespace {
 
@@ -23,53 +19,22 @@ const char* const kLostLine = "Board connection lost; reconnecting.";
 
 // CPU time (user + system) the process has used, in clock ticks.
 long cpuTicks(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::string field;
-  long utime = 0, stime = 0;
-  for (int index = 3; fields >> field; ++index) {
-    if (index == 14) utime = std::stol(field);
-    if (index == 15) {
-      stime = std::stol(field);
-      break;
-    }
-  }
-  return utime + stime;
+  testsupport::ProcessStat stat;
+  return testsupport::ReadProcessStat(pid, &stat) ? stat.cpu_ticks : 0;
 }
 
-class HullLinkProcess : public ::testing::Test {
+class HullLinkProcess : public testsupport::ProcessFixture {
  protected:
-  void SetUp() override {
-    REQUIRE_OWN_NETWORK();
-    ASSERT_TRUE(server.Start(busPort, testsupport::WriteTempFile("", ".log")));
-    ASSERT_TRUE(observer.Start(busPort, "tester"));
-    ASSERT_TRUE(observer.Subscribe({kRecord, "DB_CLIENTS"}));
-    folder = testsupport::MakeTempDir();
-  }
+  void SetUpProcesses() override { startBus({kRecord, "DB_CLIENTS"}); }
 
-  void TearDown() override {
-    hullLink.Stop();
-    if (!folder.empty()) std::filesystem::remove_all(folder);
-  }
-
-  std::string originPath() const { return folder + "/origin.json"; }
+  std::string originPath() const { return inFolder("origin.json"); }
 
   void startHullLink() {
-    const std::string mission = testsupport::WriteTempFile(bustest::Mission(
-        busPort, "llaOriginPath = " + originPath() +
-                     "\nLongOrigin = 121.5\nLatOrigin = 31.25\nAltOrigin = 0\n\n"
-                     "ProcessConfig = pHullLink\n{\n  AppTick = 10\n  CommsTick = 10\n}\n"));
-    ASSERT_TRUE(hullLink.Start(testsupport::BinPath("pHullLink"), {mission},
-                               testsupport::WriteTempFile("", ".log")));
-    ASSERT_TRUE(testsupport::WaitUntil(
-        [&] {
-          for (const CMOOSMsg& list : observer.ReceivedOf("DB_CLIENTS"))
-            if (("," + list.GetString() + ",").find(",pHullLink,") != std::string::npos)
-              return true;
-          return false;
-        },
-        kPatience))
+    writeMission("llaOriginPath = " + originPath() +
+                 "\nLongOrigin = 121.5\nLatOrigin = 31.25\nAltOrigin = 0\n\n"
+                 "ProcessConfig = pHullLink\n{\n  AppTick = 10\n  CommsTick = 10\n}\n");
+    ASSERT_TRUE(startProgram(hullLink, "pHullLink", {mission}));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return observer.Listed({"pHullLink"}); }, kPatience))
         << hullLink.Output();
   }
 
@@ -96,12 +61,8 @@ class HullLinkProcess : public ::testing::Test {
       ASSERT_TRUE(boardframes::isValidCommandFrame(&bytes[at])) << "frame at " << at;
   }
 
-  const int busPort = bustest::kBusPort;
-  bustest::Server server;
-  bustest::Observer observer;
-  testsupport::ChildProcess hullLink;
+  testsupport::ChildProcess& hullLink = child();
   testsupport::LoopbackPeer board;
-  std::string folder;
 };
 
 TEST_F(HullLinkProcess, CommandsBeforeTheConnectionWaitForItThenEveryStepAndCommandWrites) {
@@ -109,19 +70,14 @@ TEST_F(HullLinkProcess, CommandsBeforeTheConnectionWaitForItThenEveryStepAndComm
   // The origin file shows that the commands have been handled, still without a board. They are
   // posted again until then: the bus keeps no history, and the board link may not yet be
   // subscribed when it shows among the clients.
-  double nextPost = 0;
-  ASSERT_TRUE(testsupport::WaitUntil(
+  ASSERT_TRUE(testsupport::WaitUntilRenewing(
       [&] {
-        if (MOOSTime() >= nextPost) {
-          observer.PostNumber("uManual_enable_cmd", 1);
-          observer.PostText("uManual_drive_cmd", R"({"Thrust": -30, "Heading": -90})");
-          observer.PostText("uMission_origin_cmd",
-                            R"({"lon": 121.5, "lat": 31.25, "alt": 0, "task": "T"})");
-          nextPost = MOOSTime() + 0.5;
-        }
-        return !testsupport::ReadFile(originPath()).empty();
+        observer.PostNumber("uManual_enable_cmd", 1);
+        observer.PostText("uManual_drive_cmd", R"({"Thrust": -30, "Heading": -90})");
+        observer.PostText("uMission_origin_cmd",
+                          R"({"lon": 121.5, "lat": 31.25, "alt": 0, "task": "T"})");
       },
-      kPatience))
+      [&] { return !testsupport::ReadFile(originPath()).empty(); }, 0.5, kPatience))
       << hullLink.Output();
 
   ASSERT_TRUE(board.listen(kBoardPort));

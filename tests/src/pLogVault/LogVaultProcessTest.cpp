@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "BusTestSupport.h"
+#include "ProcessFixture.h"
 #include "mbutil/MBUtils.h"
 
 namespace {
@@ -15,40 +15,18 @@ namespace {
 namespace fs = std::filesystem;
 using bustest::kPatience;
 
-constexpr int kBusPort = 9000;
 constexpr int kCommandCount = 120;
 
-class LogVaultProcess : public ::testing::Test {
+class LogVaultProcess : public testsupport::ProcessFixture {
  protected:
-  void SetUp() override {
-    REQUIRE_OWN_NETWORK();
-    folder = testsupport::MakeTempDir();
-    ASSERT_TRUE(server.Start(kBusPort, folder + "/MOOSDB.log"));
-    ASSERT_TRUE(observer.Start(kBusPort, "tester"));
-    ASSERT_TRUE(observer.Subscribe({"APPCAST", "uMotion_pose_log", "uMission_task_log",
-                                    "uAWD_errorMsg_log", "uMotion_desired_log"}));
-    mission = folder + "/mission.moos";  // removed with the folder
-    std::ofstream(mission) << bustest::Mission(
-        kBusPort, "LogEnable = true\nLogDir = " + folder +
-                      "/logs\nVehicleName = alpha\nAuvDataLog = auv.log\n"
-                      "MissionHistoryLog = mission.log\nClientCommandLog = client.log\n"
-                      "FaultLog = fault.log\nDriveLoopLog = drive.log\n\n" +
-                      bustest::Block("pLogVault", {"CommsTick = 20"}));
-  }
-
-  void TearDown() override {
-    logVault.Stop();
-    if (!folder.empty()) fs::remove_all(folder);
-  }
-
-  // Runs uPokeDB with the pokes; true when it exited 0 (the server confirmed them all).
-  bool poke(const std::vector<std::string>& pokes) {
-    testsupport::ChildProcess tool;
-    std::vector<std::string> arguments{mission};
-    arguments.insert(arguments.end(), pokes.begin(), pokes.end());
-    int status = -1;
-    return tool.Start(testsupport::BinPath("uPokeDB"), arguments) &&
-           tool.Wait(kPatience, &status) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  void SetUpProcesses() override {
+    startBus({"APPCAST", "uMotion_pose_log", "uMission_task_log", "uAWD_errorMsg_log",
+              "uMotion_desired_log"});
+    writeMission("LogEnable = true\nLogDir = " + folder +
+                 "/logs\nVehicleName = alpha\nAuvDataLog = auv.log\n"
+                 "MissionHistoryLog = mission.log\nClientCommandLog = client.log\n"
+                 "FaultLog = fault.log\nDriveLoopLog = drive.log\n\n" +
+                 bustest::Block("pLogVault", {"CommsTick = 20"}));
   }
 
   // True once a status report of pLogVault shows `entry` as its last entry.
@@ -71,15 +49,11 @@ class LogVaultProcess : public ::testing::Test {
     return runs.size() == 1 ? runs[0].string() : "";
   }
 
-  std::string folder;
-  std::string mission;
-  bustest::Server server;
-  bustest::Observer observer;
-  testsupport::ChildProcess logVault;
+  testsupport::ChildProcess& logVault = child();
 };
 
 TEST_F(LogVaultProcess, EveryAcknowledgedLineSurvivesAKill) {
-  ASSERT_TRUE(logVault.Start(testsupport::BinPath("pLogVault"), {mission}, folder + "/out.log"));
+  ASSERT_TRUE(startProgram(logVault, "pLogVault", {mission}, "out"));
   ASSERT_TRUE(reportShows("")) << logVault.Output();  // started and subscribed
 
   std::vector<std::string> commands;

@@ -4,37 +4,29 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include "BusTestSupport.h"
 #include "FakeImcServer.h"
+#include "ProcessFixture.h"
 
 namespace {
 
 using bustest::kPatience;
 
-constexpr int kBusPort = 9000;
-
-class OrderDeskProcess : public ::testing::Test {
+class OrderDeskProcess : public testsupport::ProcessFixture {
  protected:
-  void SetUp() override {
-    REQUIRE_OWN_NETWORK();
-    ASSERT_TRUE(server.Start(kBusPort, testsupport::WriteTempFile("", ".log")));
-    ASSERT_TRUE(observer.Start(kBusPort, "tester"));
-    ASSERT_TRUE(observer.Subscribe({"SendTask"}));
+  void SetUpProcesses() override {
+    startBus({"SendTask"});
+    writeMission(bustest::Block("pOrderDesk"));
   }
 
   // Starts the program with the display given ("" leaves DISPLAY unset).
   void startDesk(const std::string& display) {
-    const std::string mission =
-        testsupport::WriteTempFile(bustest::Mission(kBusPort, bustest::Block("pOrderDesk")));
     std::vector<std::string> args{"-u", "DISPLAY"};
     if (!display.empty()) args.push_back("DISPLAY=" + display);
     args.insert(args.end(), {testsupport::BinPath("pOrderDesk"), mission});
-    ASSERT_TRUE(desk.Start("/usr/bin/env", args, testsupport::WriteTempFile("", ".log")));
+    ASSERT_TRUE(desk.Start("/usr/bin/env", args, inFolder("pOrderDesk.log")));
   }
 
-  bustest::Server server;
-  bustest::Observer observer;
-  testsupport::ChildProcess desk;
+  testsupport::ChildProcess& desk = child();
 };
 
 TEST_F(OrderDeskProcess, WithoutAPlanServerItEndsAtStartUp) {

@@ -5,31 +5,29 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "BusTestSupport.h"
 #include "JsonText.h"
+#include "ProcessFixture.h"
 #include "support/SampleStore.h"
 
 namespace {
 
-constexpr int kBusPort = 9000;
 constexpr double kPatience = 60.0;  // the grace time of fault handling, and a loaded machine
 // Fault cycles to wait for once the task has ended: each posts the level-2 record again.
 constexpr size_t kCyclesAfterTheEnd = 8;
 const char* const kRecord2 = "uAWD_errorMsg2_fb";
 const char* const kFeedback = "uMission_task_fb";
 
-// At the bench's rates. Fault handling watches only the clients of the bus: a program counts as
-// missing once it has been seen there and is gone, never because it connected late.
-std::string Mission(const std::string& store) {
+// The programs, at the bench's rates. Fault handling watches only the clients of the bus: a
+// program counts as missing once it has been seen there and is gone, never because it connected
+// late.
+std::string Programs(const std::string& store) {
   const auto block = [](const std::string& name, const std::string& lines) {
     return "ProcessConfig = " + name + "\n{\n  AppTick = 4\n  CommsTick = 4\n" + lines + "}\n";
   };
-  return "ServerHost = localhost\nServerPort = 9000\nCommunity = sortie\nLogEnable = false\n"
+  return "LogEnable = false\n"
          "ProcessConfig = ANTLER\n{\n"
          "  MSBetweenLaunches = 50\n"
          "  Run = MOOSDB @ NewConsole = false\n"
@@ -47,28 +45,18 @@ Json::Value parsed(const CMOOSMsg& msg) {
   return value;
 }
 
-class SortieWatchFaultProcess : public ::testing::Test {
+class SortieWatchFaultProcess : public testsupport::ProcessFixture {
  protected:
-  void SetUp() override {
-    REQUIRE_OWN_NETWORK();
-    folder = testsupport::MakeTempDir();
-    ASSERT_FALSE(folder.empty());
-    const std::string store = folder + "/plans.json";
-    std::ofstream(store) << sortietest::TwoWaypointStore();
-    mission = folder + "/sortie.moos";
-    std::ofstream(mission) << Mission(store);
-  }
-
-  void TearDown() override {
-    launcher.Stop(5.0);
-    if (!folder.empty() && !HasFailure()) std::filesystem::remove_all(folder);
+  void SetUpProcesses() override {
+    writeMission(Programs(writeFile("plans.json", sortietest::TwoWaypointStore())), "sortie.moos",
+                 "sortie");
   }
 
   std::string outputs() const {
     std::string text = launcher.Output();
     for (const char* name : {"pSortieWatch", "pAlarmWarden", "pLogVault"})
-      text +=
-          "\n--- " + std::string(name) + "\n" + testsupport::ReadFile(folder + "/" + name + ".log");
+      text += "\n--- " + std::string(name) + "\n" +
+              testsupport::ReadFile(inFolder(std::string(name) + ".log"));
     return text;
   }
 
@@ -110,17 +98,13 @@ class SortieWatchFaultProcess : public ::testing::Test {
     return true;
   }
 
-  std::string folder;
-  std::string mission;
-  testsupport::ChildProcess launcher;
-  bustest::Observer observer;
+  testsupport::ChildProcess& launcher = child(5.0);
 };
 
 TEST_F(SortieWatchFaultProcess, AKilledProgramEndsTheRunningTaskOnce) {
-  ASSERT_TRUE(launcher.Start(testsupport::BinPath("pAntler"), {"--outdir=" + folder, mission},
-                             folder + "/launcher.out"));
-  ASSERT_TRUE(testsupport::WaitForTcpPort(kBusPort, kPatience)) << outputs();
-  ASSERT_TRUE(observer.Start(kBusPort, "tSortieObserver")) << outputs();
+  ASSERT_TRUE(startLauncher(launcher, mission));
+  ASSERT_TRUE(testsupport::WaitForTcpPort(bustest::kBusPort, kPatience)) << outputs();
+  ASSERT_TRUE(observer.Start(bustest::kBusPort, "tSortieObserver")) << outputs();
   ASSERT_TRUE(observer.Subscribe(
       {kFeedback, "RUN", "MOOS_MANUAL_OVERRIDE", kRecord2, "uAWD_errorMsg3_fb", "MoosAppStatus"}));
 
@@ -180,7 +164,7 @@ TEST_F(SortieWatchFaultProcess, AKilledProgramEndsTheRunningTaskOnce) {
     EXPECT_EQ(record["errorCode"], 1111) << record;
   }
   // Once at start-up, once at the end of the task.
-  EXPECT_EQ(bustest::LinesStartingWith(testsupport::ReadFile(folder + "/pSortieWatch.log"),
+  EXPECT_EQ(bustest::LinesStartingWith(testsupport::ReadFile(inFolder("pSortieWatch.log")),
                                        "Wating task start......")
                 .size(),
             2u)

@@ -2,13 +2,9 @@
 // plan store and plays the helm's completion flags, uWatch prints what goes to the helm. In a
 // network namespace of its own, so the fixed bus port never meets another test's.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <filesystem>
-#include <fstream>
-
-#include "BusTestSupport.h"
 #include "JsonText.h"
+#include "ProcessFixture.h"
 #include "support/SampleStore.h"
 
 namespace {
@@ -16,38 +12,22 @@ namespace {
 using bustest::kPatience;
 using testsupport::ChildProcess;
 
-constexpr int kBusPort = 9000;
-
-class SortieWatchProcess : public ::testing::Test {
+class SortieWatchProcess : public testsupport::ProcessFixture {
  protected:
-  void SetUp() override {
-    REQUIRE_OWN_NETWORK();
-    folder = testsupport::MakeTempDir();
-    const std::string store = folder + "/plans.json";
-    std::ofstream(store) << sortietest::TwoWaypointStore();
-    mission = folder + "/bench.moos";
-    std::ofstream(mission) << bustest::Mission(
-        kBusPort, "PlanConfigPath = " + store +
-                      "\n\nProcessConfig = pSortieWatch\n{\n  AppTick = 10\n  CommsTick = 20\n"
-                      "  PLANCONFIGPATH = " +
-                      store + "\n}\n");
-    ASSERT_TRUE(server.Start(kBusPort, folder + "/moosdb.log"));
-  }
-
-  void TearDown() override {
-    clerk.Stop();
-    watch.Stop();
-    if (!folder.empty()) std::filesystem::remove_all(folder);
+  void SetUpProcesses() override {
+    const std::string store = writeFile("plans.json", sortietest::TwoWaypointStore());
+    writeMission("PlanConfigPath = " + store +
+                     "\n\nProcessConfig = pSortieWatch\n{\n  AppTick = 10\n  CommsTick = 20\n"
+                     "  PLANCONFIGPATH = " +
+                     store + "\n}\n",
+                 "bench.moos");
+    ASSERT_TRUE(server.Start(bustest::kBusPort, inFolder("moosdb.log")));
   }
 
   // Posts one text with uPokeDB and waits for it to exit confirmed.
   void poke(const std::string& variable, const std::string& text) {
-    ChildProcess tool;
-    ASSERT_TRUE(tool.Start(testsupport::BinPath("uPokeDB"), {mission, variable + ":=" + text},
-                           folder + "/poke.log"));
-    int status = 0;
-    ASSERT_TRUE(tool.Wait(kPatience, &status)) << tool.Output();
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << tool.Output();
+    ASSERT_TRUE(ProcessFixture::poke({variable + ":=" + text}))
+        << testsupport::ReadFile(inFolder("uPokeDB.log"));
   }
 
   std::vector<bustest::WatchedPosting> postings() const {
@@ -66,11 +46,8 @@ class SortieWatchProcess : public ::testing::Test {
         kPatience);
   }
 
-  std::string folder;
-  std::string mission;
-  bustest::Server server;
-  ChildProcess watch;
-  ChildProcess clerk;
+  ChildProcess& watch = child();
+  ChildProcess& clerk = child();
 };
 
 TEST_F(SortieWatchProcess, RunsATwoPointPlanToItsEnd) {
@@ -78,11 +55,10 @@ TEST_F(SortieWatchProcess, RunsATwoPointPlanToItsEnd) {
                                       "MOOS_MANUAL_OVERRIDE"};
   std::vector<std::string> watchArguments{mission, "uMission_task_fb"};
   watchArguments.insert(watchArguments.end(), helm.begin(), helm.end());
-  ASSERT_TRUE(watch.Start(testsupport::BinPath("uWatch"), watchArguments, folder + "/watch.log"));
+  ASSERT_TRUE(startProgram(watch, "uWatch", watchArguments, "watch"));
   ASSERT_TRUE(bustest::WaitForLine(watch, "uWatch_", kPatience)) << watch.Output();
 
-  ASSERT_TRUE(
-      clerk.Start(testsupport::BinPath("pSortieWatch"), {mission}, folder + "/pSortieWatch.log"));
+  ASSERT_TRUE(startProgram(clerk, "pSortieWatch", {mission}));
   // The first reset step: subscribed, configured and stepping.
   ASSERT_TRUE(waitFor("MOOS_MANUAL_OVERRIDE", "true")) << clerk.Output() << watch.Output();
 

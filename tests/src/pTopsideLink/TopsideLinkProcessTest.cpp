@@ -9,47 +9,35 @@
 #include <fstream>
 #include <map>
 
-#include "BusTestSupport.h"
 #include "ImcConsole.h"
 #include "JsonText.h"
 #include "PlanSamples.h"
+#include "ProcessFixture.h"
 
 namespace {
 
 using bustest::kPatience;
 
-constexpr int kBusPort = 9000;
 constexpr uint16_t kConsolePort = 8000;
 constexpr uint16_t kDownloadPort = 8002;
 constexpr uint16_t kTelemetryPort = 6001;
 
-class TopsideLinkProcess : public ::testing::Test {
+class TopsideLinkProcess : public testsupport::ProcessFixture {
  protected:
-  void SetUp() override {
-    REQUIRE_OWN_NETWORK();
-    folder = testsupport::MakeTempDir();
-    ASSERT_TRUE(server.Start(kBusPort, folder + "/MOOSDB.log"));
+  void SetUpProcesses() override {
+    ASSERT_TRUE(server.Start(bustest::kBusPort, inFolder("MOOSDB.log")));
     const std::string globals =
         "VehicleName = alpha\nPlanConfigPath = " + storePath() +
         "\nConsoleAllow = 127.0.0.1\nVehicleIP = 10.20.30.40\nLogDir = " + folder +
         "/logs\nAuvDataLog = auv.csv\nMissionHistoryLog = mission.csv\n"
         "ClientCommandLog = command.csv\nFaultLog = fault.csv\nDriveLoopLog = desired.csv\n\n";
-    mission = testsupport::WriteTempFile(
-        bustest::Mission(kBusPort, globals + bustest::Block("pTopsideLink", {"CommsTick = 20"})));
-  }
-
-  void TearDown() override {
-    topsideLink.Stop();
-    watch.Stop();
-    if (!folder.empty()) std::filesystem::remove_all(folder);
-    if (!mission.empty()) std::filesystem::remove(mission);
+    writeMission(globals + bustest::Block("pTopsideLink", {"CommsTick = 20"}));
   }
 
   std::string storePath() const { return folder + "/plans.json"; }
 
   void startTopsideLink() {
-    ASSERT_TRUE(topsideLink.Start(testsupport::BinPath("pTopsideLink"), {mission},
-                                  folder + "/pTopsideLink.log"));
+    ASSERT_TRUE(startProgram(topsideLink, "pTopsideLink", {mission}));
     ASSERT_TRUE(testsupport::WaitUntil([&] { return console.connect(kConsolePort); }, kPatience))
         << topsideLink.Output();
   }
@@ -62,11 +50,8 @@ class TopsideLinkProcess : public ::testing::Test {
     return plan;
   }
 
-  std::string folder;
-  std::string mission;
-  bustest::Server server;
-  testsupport::ChildProcess watch;
-  testsupport::ChildProcess topsideLink;
+  testsupport::ChildProcess& watch = child();
+  testsupport::ChildProcess& topsideLink = child();
   topsidetest::ImcConsole console;
 };
 
@@ -78,7 +63,7 @@ TEST_F(TopsideLinkProcess, AConsoleStoresListsAndStartsAPlan) {
   watchArgs.insert(watchArgs.end(), watched.begin(), watched.end());
   watchArgs.push_back("--count=5");
   watchArgs.push_back("--timeout=120");
-  ASSERT_TRUE(watch.Start(testsupport::BinPath("uWatch"), watchArgs, folder + "/uWatch.log"));
+  ASSERT_TRUE(startProgram(watch, "uWatch", watchArgs));
   ASSERT_TRUE(testsupport::WaitUntil(
       [&] { return watch.Output().find(": watching ") != std::string::npos; }, kPatience))
       << watch.Output();
@@ -146,8 +131,7 @@ TEST_F(TopsideLinkProcess, AConsoleListsAndFetchesLogFilesAndTelemetryArrives) {
   }
   Network::UDPSocket telemetry;
   ASSERT_TRUE(telemetry.bind(kTelemetryPort, Network::Address::Loopback));
-  bustest::Observer observer;
-  ASSERT_TRUE(observer.Start(kBusPort, "tester"));
+  ASSERT_TRUE(observer.Start(bustest::kBusPort, "tester"));
   startTopsideLink();
 
   IMC::LogBookControl list;

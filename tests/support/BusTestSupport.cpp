@@ -16,9 +16,9 @@
 
 namespace bustest {
 
-std::string Mission(int port, const std::string& rest) {
+std::string Mission(int port, const std::string& rest, const std::string& community) {
   return "ServerHost = localhost\nServerPort = " + std::to_string(port) +
-         "\nCommunity = bench\n\n" + rest;
+         "\nCommunity = " + community + "\n\n" + rest;
 }
 
 std::string Block(const std::string& name, const std::vector<std::string>& lines) {
@@ -80,6 +80,17 @@ std::vector<CMOOSMsg> Observer::ReceivedOf(const std::string& key) {
 
 bool Observer::WaitForCount(const std::string& key, size_t count, double timeout_seconds) {
   return testsupport::WaitUntil([&] { return ReceivedOf(key).size() >= count; }, timeout_seconds);
+}
+
+bool Observer::Listed(const std::vector<std::string>& names) {
+  for (const CMOOSMsg& list : ReceivedOf("DB_CLIENTS")) {
+    const std::string clients = "," + list.GetString() + ",";
+    bool all = true;
+    for (const std::string& name : names)
+      all = all && clients.find("," + name + ",") != std::string::npos;
+    if (all) return true;
+  }
+  return false;
 }
 
 bool StartProbe(testsupport::ChildProcess& probe, int port, const std::string& name,

@@ -1,5 +1,6 @@
-// Shared pieces of the bus process tests: a MOOSDB child process, an in-test bus client that
-// collects its mail, and log-line helpers.
+// Pieces of the process tests that meet on the bus: a MOOSDB child process, an in-test bus
+// client that collects its mail, mission texts, and log-line helpers (ProcessFixture.h puts them
+// together into a test fixture).
 #pragma once
 
 #include <string>
@@ -11,8 +12,9 @@
 
 namespace bustest {
 
-// A mission text naming the server port, followed by `rest` (blocks of the programs).
-std::string Mission(int port, const std::string& rest = "");
+// A mission text naming the server port and the community, followed by `rest` (global lines
+// and blocks of the programs).
+std::string Mission(int port, const std::string& rest = "", const std::string& community = "bench");
 
 // A program block: "ProcessConfig = name { AppTick = 20, the lines }".
 std::string Block(const std::string& name, const std::vector<std::string>& lines = {});
@@ -58,6 +60,9 @@ class Observer {
   std::vector<CMOOSMsg> ReceivedOf(const std::string& key);
   // Waits until `count` messages of `key` have arrived.
   bool WaitForCount(const std::string& key, size_t count, double timeout_seconds);
+  // True once a client list of the server (DB_CLIENTS, which the observer must subscribe to)
+  // has named every one of `names`.
+  bool Listed(const std::vector<std::string>& names);
 
  private:
   MOOS::CommClient m_Client;
