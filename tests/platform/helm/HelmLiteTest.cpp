@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "AppFixture.h"
 #include "moos/AppHarness.h"
 #include "moos/MOOSTime.h"
 
@@ -13,12 +14,10 @@ namespace {
 
 using Harness = MOOS::AppHarness;
 
-class HelmLiteTest : public ::testing::Test {
+class HelmLiteTest : public testsupport::AppFixture<HelmLite> {
  protected:
   void SetUp() override {
-    harness = std::make_unique<Harness>(helm, "pHelmLite",
-                                        "ProcessConfig = pHelmLite\n{\n  AppTick = 4\n}\n");
-    ASSERT_TRUE(harness->StartUp());
+    ASSERT_TRUE(startApp("pHelmLite", "ProcessConfig = pHelmLite\n{\n  AppTick = 4\n}\n"));
   }
 
   void engage() {
@@ -30,19 +29,14 @@ class HelmLiteTest : public ::testing::Test {
   }
   // The names of the step's postings, in order, without the status report.
   std::vector<std::string> step() {
-    clock.Advance(0.25);
     harness->TakePostings();
-    harness->Step();
+    AppFixture::step(0.25);
     std::vector<std::string> names;
     for (const CMOOSMsg& msg : harness->TakePostings())
       if (msg.GetKey() != "APPCAST") names.push_back(msg.GetKey());
     return names;
   }
   double last(const std::string& key) { return harness->PostingsOf(key).back().GetDouble(); }
-
-  MOOS::FakeClock clock{1000};
-  HelmLite helm;
-  std::unique_ptr<Harness> harness;
 };
 
 const std::vector<std::string> kSetPoints = {"DESIRED_HEADING", "DESIRED_SPEED", "DESIRED_DEPTH"};
@@ -83,7 +77,7 @@ TEST_F(HelmLiteTest, FollowsATrackOneVertexPerContinuation) {
   EXPECT_EQ(step(), vertex);  // a vertex, not the end of the track
   at(0, 10);
   EXPECT_EQ(step(), kSetPoints);  // waits for the continuation
-  EXPECT_EQ(helm.follower().targetIndex(), 0u);
+  EXPECT_EQ(app->follower().targetIndex(), 0u);
   harness->Mail({Harness::Str("SPEED_UPDATE", "speed=1"), Harness::Str("DEPTH_UPDATE", "depth=1")});
   EXPECT_EQ(step(), kSetPoints);
   EXPECT_DOUBLE_EQ(last("DESIRED_HEADING"), 0.0);  // due north to the second vertex
@@ -136,7 +130,7 @@ TEST_F(HelmLiteTest, BadUpdatesWarnAndChangeNothing) {
   EXPECT_DOUBLE_EQ(last("DESIRED_HEADING"), 90.0);
   EXPECT_DOUBLE_EQ(last("DESIRED_SPEED"), 1.5);
   EXPECT_DOUBLE_EQ(last("DESIRED_DEPTH"), 0.0);
-  EXPECT_EQ(helm.getRunWarnings().size(), 3u);
+  EXPECT_EQ(app->getRunWarnings().size(), 3u);
 }
 
 }  // namespace

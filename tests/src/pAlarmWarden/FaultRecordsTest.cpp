@@ -1,5 +1,6 @@
 // The fault cycle: what it posts and when, the exact record texts, and the monitors' rules for
 // mission and motion codes, fault masks, the battery level and the fixed processes.
+#include <cstdio>
 #include <limits>
 
 #include "FaultInputs.h"
@@ -98,7 +99,7 @@ TEST_F(FaultRecords, RecordsKeepTheirFaultsAndAreRepostedAtEveryCycle) {
   cycle();
   mail({num("uMotion_fault_fb", 0)});
   for (int i = 0; i < 3; ++i) cycle();
-  const auto postings = texts(kRecord2);
+  const auto postings = textsOf(kRecord2);
   ASSERT_EQ(postings.size(), 4u);
   for (const std::string& text : postings) {
     Json::Value record;
@@ -363,8 +364,8 @@ TEST_F(FaultRecords, CpuTemperatureTable) {
   step(0.25);
   writeTemperature("31000");
   step(0.1);
-  EXPECT_EQ(texts("CPUTemperature"), Names({"30", "31"}));
-  EXPECT_EQ(texts(kRecord1).size(), 1u);
+  EXPECT_EQ(textsOf("CPUTemperature"), Names({"30", "31"}));
+  EXPECT_EQ(textsOf(kRecord1).size(), 1u);
 }
 
 TEST_F(FaultRecords, FaultCyclesRunEveryIntervalWhateverTheReportSetting) {
@@ -381,15 +382,15 @@ TEST_F(FaultRecords, FaultCyclesRunEveryIntervalWhateverTheReportSetting) {
     start(c.lines);
     for (int i = 0; i <= 16; ++i) step(0.25);
     // 0.4 s at 4 Hz: every second step.
-    EXPECT_EQ(texts(kRecord3).size(), 9u) << c.lines;
-    EXPECT_EQ(texts("MoosAppStatus").size(), 9u) << c.lines;
-    EXPECT_EQ(texts("CPUTemperature").size(), 17u) << c.lines;
-    EXPECT_EQ(texts("APPCAST").size(), c.reports) << c.lines;
+    EXPECT_EQ(textsOf(kRecord3).size(), 9u) << c.lines;
+    EXPECT_EQ(textsOf("MoosAppStatus").size(), 9u) << c.lines;
+    EXPECT_EQ(textsOf("CPUTemperature").size(), 17u) << c.lines;
+    EXPECT_EQ(textsOf("APPCAST").size(), c.reports) << c.lines;
   }
   // A report on request shows the last cycle's body without running a cycle.
   harness->Mail({str("APPCAST_REQ", "")});
   step(0.01);
-  EXPECT_EQ(texts(kRecord3).size(), 9u);
+  EXPECT_EQ(textsOf(kRecord3).size(), 9u);
   EXPECT_NE(app->getLastReport().find("HLK_cpuload:0\n"), std::string::npos);
 }
 

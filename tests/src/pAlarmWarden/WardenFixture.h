@@ -1,54 +1,43 @@
-// An AlarmWarden under the in-process harness on a fake clock, with its own CPU temperature
-// file, and helpers that build its mail and read back its records, events and warnings.
+// An AlarmWarden under the in-process harness on a fake clock (testsupport::AppFixture), with
+// its own CPU temperature file in the scratch folder, and helpers that build its mail and read back
+// its records, events and warnings.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
-#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "AlarmWarden.h"
+#include "AppFixture.h"
 #include "JsonText.h"
-#include "ProcessSupport.h"
-#include "moos/AppHarness.h"
 
-class WardenFixture : public ::testing::Test {
+class WardenFixture : public testsupport::AppFixture<AlarmWarden> {
  protected:
   static constexpr double kStart = 1000.0;
 
-  void TearDown() override {
-    harness.reset();
-    app.reset();
-    if (!temperature_file.empty()) std::remove(temperature_file.c_str());
-  }
+  WardenFixture() : AppFixture(kStart) {}
 
   // Starts a new program at the start time, with the given lines in its block (no block when
   // `with_block` is false) and the rest of the mission after it.
   void start(const std::string& block_lines = "", const std::string& rest = "",
              bool with_block = true) {
     if (temperature_file.empty()) writeTemperature("45678\n");
-    harness.reset();
     clock.Set(kStart);
-    app = std::make_unique<AlarmWarden>(temperature_file);
     const std::string block =
         with_block ? "ProcessConfig = pAlarmWarden\n{\n" + block_lines + "\n}\n" : "";
-    harness = std::make_unique<MOOS::AppHarness>(*app, "pAlarmWarden", block + rest + "\n");
-    ASSERT_TRUE(harness->StartUp());
+    ASSERT_TRUE(startApp("pAlarmWarden", block + rest + "\n", temperature_file));
   }
 
+  // Writes the CPU temperature file, in the scratch folder.
   void writeTemperature(const std::string& text) {
-    if (temperature_file.empty()) temperature_file = testsupport::WriteTempFile("", ".temp");
+    if (temperature_file.empty()) temperature_file = scratchDir() + "/cpu.temp";
     std::ofstream(temperature_file, std::ios::trunc) << text;
   }
 
-  static CMOOSMsg num(const std::string& key, double value) {
-    return MOOS::AppHarness::Num(key, value);
-  }
   static CMOOSMsg str(const std::string& key, const std::string& value,
                       const std::string& source = "pTester") {
     return MOOS::AppHarness::Str(key, value, MOOSTime(), source);
@@ -57,27 +46,19 @@ class WardenFixture : public ::testing::Test {
   static CMOOSMsg clients(const std::string& names) { return str("DB_CLIENTS", names, "MOOSDB"); }
   static CMOOSMsg device(const std::string& record) { return str("uDevice_monitor_fb", record); }
 
-  void mail(std::initializer_list<CMOOSMsg> batch) { ASSERT_TRUE(harness->Mail(batch)); }
+  void mail(std::initializer_list<CMOOSMsg> batch) { ASSERT_TRUE(AppFixture::mail(batch)); }
   // Moves the clock to start + `seconds`, then hands over the batch.
   void mailAt(double seconds, std::initializer_list<CMOOSMsg> batch) {
     clock.Set(kStart + seconds);
     mail(batch);
   }
   // One step, after moving the clock on by `seconds`.
-  void step(double seconds = 0) {
-    clock.Advance(seconds);
-    ASSERT_TRUE(harness->Step());
-  }
+  void step(double seconds = 0) { ASSERT_TRUE(AppFixture::step(seconds)); }
   // A step at least one fault-cycle interval after the last, so a cycle runs.
   void cycle() { step(1.0); }
 
-  std::vector<std::string> texts(const std::string& variable) const {
-    std::vector<std::string> values;
-    for (const CMOOSMsg& msg : harness->PostingsOf(variable)) values.push_back(msg.GetString());
-    return values;
-  }
   std::string lastText(const std::string& variable) const {
-    const std::vector<std::string> values = texts(variable);
+    const std::vector<std::string> values = textsOf(variable);
     return values.empty() ? std::string() : values.back();
   }
   Json::Value lastRecord(const std::string& variable) const {
@@ -117,8 +98,5 @@ class WardenFixture : public ::testing::Test {
     return static_cast<size_t>(std::count(list.begin(), list.end(), text));
   }
 
-  MOOS::FakeClock clock{kStart};
   std::string temperature_file;
-  std::unique_ptr<AlarmWarden> app;
-  std::unique_ptr<MOOS::AppHarness> harness;
 };

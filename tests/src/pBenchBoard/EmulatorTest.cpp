@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "AppFixture.h"
 #include "CommandFrameSamples.h"
 #include "FakeSimulation.h"
 #include "LoopbackPeer.h"
 #include "OwnNetwork.h"
 #include "ProcessSupport.h"
-#include "moos/AppHarness.h"
 
 namespace benchboard {
 namespace {
@@ -90,7 +90,7 @@ bool hasRunWarning(const Emulator& app, const std::string& text, unsigned count 
   return ::testing::AssertionSuccess();
 }
 
-class EmulatorTest : public ::testing::Test {
+class EmulatorTest : public testsupport::AppFixture<Emulator> {
  protected:
   void SetUp() override {
     REQUIRE_OWN_NETWORK();  // the emulator's datagram port is fixed
@@ -105,23 +105,13 @@ class EmulatorTest : public ::testing::Test {
            "\n  LOCAL_PORT = " + std::to_string(local_port) + "\n" + extra_lines + "}\n";
   }
 
-  void TearDown() override {
-    harness.reset();
-    app.reset();
-  }
-
   // Creates the emulator (on a free board port) and runs its start-up.
   void start(const std::string& mission_text) {
-    app = std::make_unique<Emulator>(0);
-    harness = std::make_unique<MOOS::AppHarness>(*app, "pBenchBoard", mission_text);
-    ASSERT_TRUE(harness->StartUp());
+    ASSERT_TRUE(startApp("pBenchBoard", mission_text, 0));
   }
 
   // One step, a second later, so that every step builds a report.
-  bool step() {
-    clock.Advance(1.0);
-    return harness->Step();
-  }
+  bool step() { return AppFixture::step(1.0); }
 
   // Connects a board link and waits until the emulator serves it.
   void connectBoardLink(FakeBoardLink& link) {
@@ -136,11 +126,8 @@ class EmulatorTest : public ::testing::Test {
     connectBoardLink(link);
   }
 
-  MOOS::FakeClock clock{1000.0};
   FakeSimulation simulation;
   const int local_port = 8080;
-  std::unique_ptr<Emulator> app;
-  std::unique_ptr<MOOS::AppHarness> harness;  // destroyed before the emulator
 };
 
 TEST_F(EmulatorTest, SetPointsAndZeroActuatorsBeforeTheBoardLinkConnects) {
@@ -185,8 +172,7 @@ TEST_F(EmulatorTest, SetPointsAndZeroActuatorsBeforeTheBoardLinkConnects) {
 }
 
 TEST_F(EmulatorTest, SubscribesTheSetPointsOnConnection) {
-  app = std::make_unique<Emulator>(0);
-  harness = std::make_unique<MOOS::AppHarness>(*app, "pBenchBoard", mission());
+  makeApp("pBenchBoard", mission(), 0);
   ASSERT_TRUE(harness->Connect());
   std::vector<std::string> own;
   for (const std::string& name : harness->Registrations())

@@ -16,8 +16,7 @@ void DeckConsoleTest::SetUp() {
 }
 
 void DeckConsoleTest::TearDown() {
-  harness.reset();
-  app.reset();
+  AppFixture::TearDown();
   if (telemetrySender >= 0) ::close(telemetrySender);
 }
 
@@ -25,10 +24,8 @@ void DeckConsoleTest::start(bool withServer, const std::string& block) {
   if (withServer) {
     ASSERT_TRUE(server.listen(deckconsole::kServerPort));
   }
-  app = std::make_unique<DeckConsole>(deckconsole::Output{out.stream(), err.stream()});
-  harness = std::make_unique<MOOS::AppHarness>(
-      *app, "pDeckConsole", "ProcessConfig = pDeckConsole\n{\n  " + block + "\n}\n");
-  ASSERT_TRUE(harness->StartUp());
+  ASSERT_TRUE(startApp("pDeckConsole", "ProcessConfig = pDeckConsole\n{\n  " + block + "\n}\n",
+                       deckconsole::Output{out.stream(), err.stream()}));
   if (withServer) {
     ASSERT_TRUE(server.accept(kPatience));
   }

@@ -1,20 +1,19 @@
-// A DeckConsole under the in-process harness on a fake clock, in a network namespace of the test
-// binary's own (so the console's fixed ports 6001 and 8000 meet no other test), with a fake
-// surface-link server on 127.0.0.1:8000 and its printed output captured.
+// A DeckConsole under the in-process harness on a fake clock (testsupport::AppFixture), in a
+// network namespace of the test binary's own (so the console's fixed ports 6001 and 8000 meet no
+// other test), with a fake surface-link server on 127.0.0.1:8000 and its printed output captured.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "AppFixture.h"
 #include "CapturedStream.h"
 #include "DeckConsole.h"
 #include "FakeImcServer.h"
-#include "moos/AppHarness.h"
 
-class DeckConsoleTest : public ::testing::Test {
+class DeckConsoleTest : public testsupport::AppFixture<DeckConsole> {
  protected:
   static constexpr double kPatience = 20.0;
 
@@ -25,11 +24,6 @@ class DeckConsoleTest : public ::testing::Test {
   // its connection. `block` holds the lines of the console's configuration block.
   void start(bool withServer = true, const std::string& block = "ProbeAddress = 127.0.0.1");
 
-  static CMOOSMsg str(const std::string& key, const std::string& value) {
-    return MOOS::AppHarness::Str(key, value);
-  }
-  void mail(MOOSMSG_LIST batch) { harness->Mail(std::move(batch)); }
-
   // Sends each datagram to the console's telemetry port; true once all are waiting there.
   bool sendTelemetry(const std::vector<std::vector<uint8_t>>& datagrams);
   // Sends bytes from the fake server; true once they are waiting at the console.
@@ -38,12 +32,9 @@ class DeckConsoleTest : public ::testing::Test {
   bool sendBoth(const std::vector<std::vector<uint8_t>>& datagrams,
                 const std::vector<uint8_t>& bytes);
 
-  MOOS::FakeClock clock{1000.0};
   testsupport::CapturedStream out;
   testsupport::CapturedStream err;
   imctest::FakeImcServer server;
-  std::unique_ptr<DeckConsole> app;
-  std::unique_ptr<MOOS::AppHarness> harness;
   int telemetrySender = -1;
 };
 

@@ -443,11 +443,8 @@ TEST_F(DriveLooperTest, StartUpNeedsTheParameterFile) {
     std::string block = c.block;
     const size_t at = block.find("PATH");
     if (at != std::string::npos) block.replace(at, 4, param_file.path());
-    harness.reset();
-    app = std::make_unique<DriveLooper>();
-    harness = std::make_unique<MOOS::AppHarness>(*app, "pDriveLoop",
-                                                 "ProcessConfig = pDriveLoop\n{\n" + block + "}\n");
-    EXPECT_EQ(harness->StartUp(), c.started) << c.what;
+    EXPECT_EQ(startApp("pDriveLoop", "ProcessConfig = pDriveLoop\n{\n" + block + "}\n"), c.started)
+        << c.what;
     EXPECT_EQ(app->getFaultCode(), c.fault) << c.what;
     std::string expected_warning = c.warning;
     const size_t path_at = expected_warning.find("PATH");

@@ -45,7 +45,7 @@ const char* const kDeviceLine =
 
 TEST_F(LogVaultConvert, DeviceMonitorRecordGivesTheVehicleDataLine) {
   EXPECT_EQ(mailCapturing({str("uDevice_monitor_fb", deviceRecord())}), "");
-  ASSERT_EQ(postedTexts("uMotion_pose_log"), std::vector<std::string>{kDeviceLine});
+  ASSERT_EQ(textsOf("uMotion_pose_log"), std::vector<std::string>{kDeviceLine});
 
   // Field numbers count from 1, the stamp being field 1. A repeated member: the last one holds.
   struct FieldCase {
@@ -67,7 +67,7 @@ TEST_F(LogVaultConvert, DeviceMonitorRecordGivesTheVehicleDataLine) {
     SCOPED_TRACE(row.changes);
     harness->ClearPostings();
     mailCapturing({str("uDevice_monitor_fb", deviceRecord(row.changes))});
-    const auto lines = postedTexts("uMotion_pose_log");
+    const auto lines = textsOf("uMotion_pose_log");
     ASSERT_EQ(lines.size(), 1u);
     const std::vector<std::string> fields = parseString(lines[0], ',');
     ASSERT_EQ(fields.size(), 29u);
@@ -79,7 +79,7 @@ TEST_F(LogVaultConvert, DeviceMonitorRecordGivesTheVehicleDataLine) {
   std::string zeros = "12.500000,1";
   for (int field = 3; field <= 21; ++field) zeros += ",0.000000";
   zeros += ",0,0,0,0,0,0,0,0.000000";
-  EXPECT_EQ(postedTexts("uMotion_pose_log"), std::vector<std::string>{zeros});
+  EXPECT_EQ(textsOf("uMotion_pose_log"), std::vector<std::string>{zeros});
 }
 
 TEST_F(LogVaultConvert, UnreadableDeviceMonitorRecordsAreToldAndSkipped) {
@@ -113,10 +113,10 @@ TEST_F(LogVaultConvert, AnUnreadableDeviceRecordSkipsOnlyItselfInItsBatch) {
   EXPECT_FALSE(result) << "the batch still reports the failure";
   EXPECT_EQ(printed, "Failed to parse JSON string.\n");
   EXPECT_EQ(app->setPoints().desiredSpeed, 2);
-  EXPECT_EQ(postedTexts("uMotion_desired_log"),
+  EXPECT_EQ(textsOf("uMotion_desired_log"),
             std::vector<std::string>{"12.500000,0.000000,2.000000,0.000000"});
-  EXPECT_EQ(postedTexts("uMotion_pose_log"), std::vector<std::string>{kDeviceLine});
-  EXPECT_EQ(postedTexts("uMission_task_log"), std::vector<std::string>{"12.500000,3,,,0"});
+  EXPECT_EQ(textsOf("uMotion_pose_log"), std::vector<std::string>{kDeviceLine});
+  EXPECT_EQ(textsOf("uMission_task_log"), std::vector<std::string>{"12.500000,3,,,0"});
 }
 
 TEST_F(LogVaultConvert, TaskFeedbackGivesAMissionLineOnlyWhileRunning) {
@@ -148,7 +148,7 @@ TEST_F(LogVaultConvert, TaskFeedbackGivesAMissionLineOnlyWhileRunning) {
     EXPECT_TRUE(result);
     const std::vector<std::string> expected =
         *row.line != '\0' ? std::vector<std::string>{row.line} : std::vector<std::string>{};
-    EXPECT_EQ(postedTexts("uMission_task_log"), expected);
+    EXPECT_EQ(textsOf("uMission_task_log"), expected);
   }
 }
 
@@ -200,7 +200,7 @@ TEST_F(LogVaultConvert, FaultRecordsGiveOneLinePerFault) {
     EXPECT_EQ(mailCapturing({str("uAWD_errorMsg2_fb", row.record)}), row.printed);
     const std::vector<std::string> expected =
         *row.text != '\0' ? std::vector<std::string>{row.text} : std::vector<std::string>{};
-    EXPECT_EQ(postedTexts("uAWD_errorMsg_log"), expected);
+    EXPECT_EQ(textsOf("uAWD_errorMsg_log"), expected);
   }
 }
 
@@ -209,7 +209,7 @@ TEST_F(LogVaultConvert, RepeatedFaultRecordsAreLoggedAgainButAnEmptyListIsToldOn
   mailCapturing({str("uAWD_errorMsg2_fb", faults)});
   clock.Set(13.0);
   mailCapturing({str("uAWD_errorMsg2_fb", faults)});
-  const auto lines = postedTexts("uAWD_errorMsg_log");
+  const auto lines = textsOf("uAWD_errorMsg_log");
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1].substr(0, 12), "13.000000,2,");
 
@@ -231,7 +231,7 @@ TEST_F(LogVaultConvert, SetPointsKeepTheLatestOfEachHelmValue) {
   mailCapturing({num("DESIRED_SPEED", 1.5)});
   mailCapturing({num("DESIRED_HEADING", 90), str("DESIRED_DEPTH", "deep")});
   mailCapturing({num("DESIRED_DEPTH", -2.25)});
-  EXPECT_EQ(postedTexts("uMotion_desired_log"),
+  EXPECT_EQ(textsOf("uMotion_desired_log"),
             (std::vector<std::string>{"12.500000,0.000000,1.500000,0.000000",
                                       "12.500000,90.000000,1.500000,0.000000",
                                       "12.500000,90.000000,1.500000,-2.250000"}));

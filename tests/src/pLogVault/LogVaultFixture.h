@@ -1,36 +1,29 @@
-// A LogVault under the in-process harness on a fake clock that starts at 10:30:58 on
-// 16 November 2023 (the tests run in UTC), with a scratch folder for the log tree.
+// A LogVault under the in-process harness (testsupport::AppFixture) on a fake clock that starts at
+// 10:30:58 on 16 November 2023 (the tests run in UTC), with a scratch folder for the log tree.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "AppFixture.h"
 #include "LogVault.h"
-#include "ProcessSupport.h"
-#include "moos/AppHarness.h"
 
-class LogVaultFixture : public ::testing::Test {
+class LogVaultFixture : public testsupport::AppFixture<LogVault> {
  protected:
   static constexpr double kStartTime = 1700130658.0;  // 2023-11-16 10:30:58 UTC
+
+  LogVaultFixture() : AppFixture(kStartTime) {}
 
   static void SetUpTestSuite() {
     ::setenv("TZ", "UTC", 1);
     ::tzset();
   }
 
-  void SetUp() override { scratch = testsupport::MakeTempDir(); }
-
-  void TearDown() override {
-    harness.reset();
-    app.reset();
-    if (!scratch.empty()) std::filesystem::remove_all(scratch);
-  }
+  void SetUp() override { scratchDir(); }
 
   // The global lines of a sound log tree under scratch/logs for the vehicle alpha.
   std::string loggingOn() const {
@@ -39,12 +32,7 @@ class LogVaultFixture : public ::testing::Test {
   }
 
   // Starts a new application with the given global lines (and its own block).
-  bool start(const std::string& globals) {
-    harness.reset();
-    app = std::make_unique<LogVault>();
-    harness = std::make_unique<MOOS::AppHarness>(*app, "pLogVault", missionText(globals));
-    return harness->StartUp();
-  }
+  bool start(const std::string& globals) { return startApp("pLogVault", missionText(globals)); }
 
   static std::string missionText(const std::string& globals) {
     return globals + "\nProcessConfig = pLogVault\n{\n  AppTick = 4\n  CommsTick = 4\n}\n";
@@ -58,27 +46,7 @@ class LogVaultFixture : public ::testing::Test {
     return testsupport::ReadFile(logPath(fileName));
   }
 
-  bool mail(std::initializer_list<CMOOSMsg> batch) { return harness->Mail(batch); }
-  static CMOOSMsg num(const std::string& key, double value) {
-    return MOOS::AppHarness::Num(key, value);
-  }
-  static CMOOSMsg str(const std::string& key, const std::string& value) {
-    return MOOS::AppHarness::Str(key, value);
-  }
-
-  // Texts of the postings of one variable so far.
-  std::vector<std::string> postedTexts(const std::string& key) const {
-    std::vector<std::string> texts;
-    for (const CMOOSMsg& msg : harness->PostingsOf(key)) texts.push_back(msg.GetString());
-    return texts;
-  }
-
   static constexpr const char* kFileNameLines =
       "AuvDataLog = auv.log\nMissionHistoryLog = mission.log\nClientCommandLog = client.log\n"
       "FaultLog = fault.log\nDriveLoopLog = drive.log\n";
-
-  MOOS::FakeClock clock{kStartTime};
-  std::string scratch;
-  std::unique_ptr<LogVault> app;
-  std::unique_ptr<MOOS::AppHarness> harness;
 };

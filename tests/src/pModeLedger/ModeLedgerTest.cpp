@@ -2,12 +2,11 @@
 // record texts, and unreadable task feedback records in the middle of a batch.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "AppFixture.h"
 #include "ModeLedger.h"
-#include "moos/AppHarness.h"
 
 namespace {
 
@@ -22,12 +21,10 @@ std::string status(int state) {
          R"(, "taskName": "T1"})";
 }
 
-class ModeLedgerTest : public ::testing::Test {
+class ModeLedgerTest : public testsupport::AppFixture<ModeLedger> {
  protected:
   void SetUp() override {
-    harness = std::make_unique<MOOS::AppHarness>(
-        app, "pModeLedger", "ProcessConfig = pModeLedger\n{\n  AppTick = 4\n}\n");
-    ASSERT_TRUE(harness->StartUp());
+    ASSERT_TRUE(startApp("pModeLedger", "ProcessConfig = pModeLedger\n{\n  AppTick = 4\n}\n"));
   }
 
   static CMOOSMsg flag(double value) { return MOOS::AppHarness::Num("uManual_enable_cmd", value); }
@@ -48,10 +45,6 @@ class ModeLedgerTest : public ::testing::Test {
     }
     return records;
   }
-
-  MOOS::FakeClock clock{1000.0};
-  ModeLedger app;
-  std::unique_ptr<MOOS::AppHarness> harness;
 };
 
 TEST_F(ModeLedgerTest, SubscribesToItsTwoInputsAndItsStepDoesNothing) {
@@ -102,7 +95,7 @@ TEST_F(ModeLedgerTest, EveryMessagePostsTheRecordFromTheLatestOfBothInputs) {
   // A flag posted as text carries no number: the last flag stays.
   EXPECT_EQ(mail({MOOS::AppHarness::Str("uManual_enable_cmd", "1")}),
             std::vector<std::string>{modeText(3)});
-  EXPECT_EQ(app.manual(), 0);
+  EXPECT_EQ(app->manual(), 0);
 }
 
 TEST_F(ModeLedgerTest, UnreadableTaskRecordsSkipOnlyThemselves) {
@@ -117,7 +110,7 @@ TEST_F(ModeLedgerTest, UnreadableTaskRecordsSkipOnlyThemselves) {
   std::string expectedErrors;
   for (int count = 0; count < 6; ++count) expectedErrors += "Failed to parse JSON string.\n";
   EXPECT_EQ(errors, expectedErrors);
-  EXPECT_EQ(app.mission(), 0);
+  EXPECT_EQ(app->mission(), 0);
 }
 
 }  // namespace

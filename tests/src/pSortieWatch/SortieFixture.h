@@ -1,19 +1,17 @@
-// A SortieClerk under the in-process harness on a fake clock, with a scratch plan store and
-// helpers that run one application tick at a time and read back what it posted.
+// A SortieClerk under the in-process harness on a fake clock (testsupport::AppFixture), with a
+// scratch plan store and helpers that run one application tick at a time and read back what it
+// posted.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "AppFixture.h"
 #include "JsonText.h"
-#include "ProcessSupport.h"
 #include "SortieClerk.h"
-#include "moos/AppHarness.h"
 
 namespace sortietest {
 
@@ -90,28 +88,19 @@ inline std::vector<std::string> Joined(std::initializer_list<std::vector<std::st
   return all;
 }
 
-class SortieFixture : public ::testing::Test {
+class SortieFixture : public testsupport::AppFixture<SortieClerk> {
  protected:
   void SetUp() override {
-    scratch = testsupport::MakeTempDir();
-    ASSERT_FALSE(scratch.empty());
+    ASSERT_FALSE(scratchDir().empty());
     storePath = scratch + "/plans.json";
-  }
-
-  void TearDown() override {
-    harness.reset();
-    app.reset();
-    if (!scratch.empty()) std::filesystem::remove_all(scratch);
   }
 
   // Starts the clerk as the run loop does: the connection first, then start-up. Without a
   // store path the block has no PLANCONFIGPATH line.
   void start(bool withStorePath = true) {
-    harness.reset();
-    app = std::make_unique<SortieClerk>();
     std::string block = "ProcessConfig = pSortieWatch\n{\n  AppTick = 4\n";
     if (withStorePath) block += "  PLANCONFIGPATH = " + storePath + "\n";
-    harness = std::make_unique<MOOS::AppHarness>(*app, "pSortieWatch", block + "}\n");
+    makeApp("pSortieWatch", block + "}\n");
     ASSERT_TRUE(harness->Connect());
     ASSERT_TRUE(harness->StartUp());
     startupPostings = takePostings();
@@ -185,11 +174,7 @@ class SortieFixture : public ::testing::Test {
     return report.substr(begin, end - begin);
   }
 
-  MOOS::FakeClock clock{1000.0};
-  std::string scratch;
   std::string storePath;
-  std::unique_ptr<SortieClerk> app;
-  std::unique_ptr<MOOS::AppHarness> harness;
   std::vector<std::string> startupPostings;  // of the connection and start-up
   Json::Value feedback;                      // the last feedback record posted
   std::string feedbackText;

@@ -241,9 +241,8 @@ TEST_F(ConsoleServerAllowing, ATakenDownloadPortLeavesTheServerWorking) {
   Network::TCPSocket taken;
   ASSERT_TRUE(taken.bind(0, Network::Address::Loopback));
   ASSERT_TRUE(taken.listen(5));
-  app = std::make_unique<TopsideLink>(endpoints(taken.getLocalPort()));
-  harness = std::make_unique<MOOS::AppHarness>(*app, "pTopsideLink",
-                                               "PlanConfigPath = " + storePath() + "\n");
+  makeApp("pTopsideLink", "PlanConfigPath = " + storePath() + "\n",
+          endpoints(taken.getLocalPort()));
   testing::internal::CaptureStdout();
   ASSERT_TRUE(harness->StartUp());
   const std::string output = testing::internal::GetCapturedStdout();
@@ -260,8 +259,7 @@ TEST_F(ConsoleServerAllowing, ATakenConsolePortFailsTheStartUp) {
   ASSERT_TRUE(taken.listen(5));
   topside::Endpoints chosen = endpoints();
   chosen.consolePort = taken.getLocalPort();
-  app = std::make_unique<TopsideLink>(chosen);
-  harness = std::make_unique<MOOS::AppHarness>(*app, "pTopsideLink", "");
+  makeApp("pTopsideLink", "", chosen);
   testing::internal::CaptureStderr();
   EXPECT_FALSE(harness->StartUp());
   EXPECT_NE(testing::internal::GetCapturedStderr().find("IMC server cannot listen on port"),

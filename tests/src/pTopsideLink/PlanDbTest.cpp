@@ -166,9 +166,7 @@ TEST_F(PlanDb, AStoreThatCannotBeWrittenPrintsOneLineAndStillLogs) {
   app.reset();
   for (const std::string& path : {std::string(), scratchDir() + "/missing/plans.json"}) {
     SCOPED_TRACE(path);
-    app = std::make_unique<TopsideLink>(endpoints());
-    harness = std::make_unique<MOOS::AppHarness>(
-        *app, "pTopsideLink", path.empty() ? "" : "PlanConfigPath = " + path + "\n");
+    makeApp("pTopsideLink", path.empty() ? "" : "PlanConfigPath = " + path + "\n", endpoints());
     testing::internal::CaptureStdout();
     ASSERT_TRUE(harness->StartUp());
     testing::internal::GetCapturedStdout();

@@ -1,44 +1,42 @@
-// A TopsideLink under the in-process harness on a fake clock, listening on ports of its own,
-// with a scratch folder for the plan store and helpers that build requests and consoles.
+// A TopsideLink under the in-process harness on a fake clock (testsupport::AppFixture), listening
+// on ports of its own, with a scratch folder for the plan store and helpers that build requests and
+// consoles.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "AppFixture.h"
 #include "ImcConsole.h"
 #include "JsonText.h"
 #include "PlanSamples.h"
-#include "ProcessSupport.h"
 #include "TopsideLink.h"
-#include "moos/AppHarness.h"
 
-class TopsideLinkFixture : public ::testing::Test {
+class TopsideLinkFixture : public testsupport::AppFixture<TopsideLink> {
  protected:
   static constexpr double kPatience = 10.0;  // seconds; only a failing test waits this long
   static constexpr double kStartTime = 1700000000.0;
 
+  TopsideLinkFixture() : AppFixture(kStartTime) {}
+
   void TearDown() override {
     consoles.clear();
-    harness.reset();
-    app.reset();
-    if (!scratch.empty()) std::filesystem::remove_all(scratch);
+    AppFixture::TearDown();
   }
 
   // Starts the application with the plan store in the scratch folder and the given globals.
   void start(const std::string& globals = "", topside::Timeouts timeouts = topside::Timeouts()) {
-    app = std::make_unique<TopsideLink>(endpoints(), timeouts);
-    harness = std::make_unique<MOOS::AppHarness>(
-        *app, "pTopsideLink",
-        "PlanConfigPath = " + storePath() + "\n" + globals +
-            "\nProcessConfig = pTopsideLink\n{\n  AppTick = 4\n  CommsTick = 4\n}\n");
-    ASSERT_TRUE(harness->StartUp());
+    ASSERT_TRUE(
+        startApp("pTopsideLink",
+                 "PlanConfigPath = " + storePath() + "\n" + globals +
+                     "\nProcessConfig = pTopsideLink\n{\n  AppTick = 4\n  CommsTick = 4\n}\n",
+                 endpoints(), timeouts));
     ASSERT_NE(app->consolePort(), 0);
   }
 
@@ -54,10 +52,6 @@ class TopsideLinkFixture : public ::testing::Test {
     return chosen;
   }
 
-  const std::string& scratchDir() {
-    if (scratch.empty()) scratch = testsupport::MakeTempDir();
-    return scratch;
-  }
   std::string storePath() { return scratchDir() + "/plans.json"; }
   std::string storeText() { return testsupport::ReadFile(storePath()); }
   Json::Value storedPlans() {
@@ -97,12 +91,6 @@ class TopsideLinkFixture : public ::testing::Test {
 
   // Hands a message straight to the dispatch, as the receive step does.
   void dispatch(const IMC::Message& message) { app->processMessage(message); }
-
-  std::vector<std::string> textsOf(const std::string& variable) {
-    std::vector<std::string> texts;
-    for (const CMOOSMsg& msg : harness->PostingsOf(variable)) texts.push_back(msg.GetString());
-    return texts;
-  }
 
   static IMC::PlanDB planSet(const std::string& info, const std::string& planId = "") {
     IMC::PlanDB request;
@@ -145,10 +133,6 @@ class TopsideLinkFixture : public ::testing::Test {
     return count;
   }
 
-  MOOS::FakeClock clock{kStartTime};
   Network::UDPSocket telemetry;
-  std::unique_ptr<TopsideLink> app;
-  std::unique_ptr<MOOS::AppHarness> harness;
   std::vector<std::unique_ptr<topsidetest::ImcConsole>> consoles;
-  std::string scratch;
 };

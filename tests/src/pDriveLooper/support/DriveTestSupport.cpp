@@ -64,11 +64,6 @@ std::vector<std::string> keysOf(const std::vector<CMOOSMsg>& postings) {
   return keys;
 }
 
-void DriveLooperFixture::TearDown() {
-  harness.reset();
-  app.reset();
-}
-
 std::string DriveLooperFixture::mission(const std::string& lines) const {
   return "ProcessConfig = pDriveLoop\n{\n  config_file = " + param_file.path() + "\n" + lines +
          "}\n";
@@ -80,21 +75,13 @@ bool DriveLooperFixture::start(const Json::Value& parameters, const std::string&
 
 bool DriveLooperFixture::startWithText(const std::string& params_text, const std::string& lines) {
   param_file.writeText(params_text);
-  harness.reset();
-  app = std::make_unique<DriveLooper>();
-  harness = std::make_unique<MOOS::AppHarness>(*app, "pDriveLoop", mission(lines));
-  return harness->StartUp();
+  return startApp("pDriveLoop", mission(lines));
 }
 
 void DriveLooperFixture::release(const Inputs& inputs) {
   MOOSMSG_LIST batch{str("MOOS_MANUAL_OVERRIDE", "false")};
   batch.splice(batch.end(), inputMail(inputs));
   mail(std::move(batch));
-}
-
-void DriveLooperFixture::tick(double seconds) {
-  clock.Advance(seconds);
-  harness->Step();
 }
 
 std::vector<Json::Value> DriveLooperFixture::commandsSince(size_t from) const {

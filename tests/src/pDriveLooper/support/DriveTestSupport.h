@@ -5,12 +5,11 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "AppFixture.h"
 #include "DriveLooper.h"
-#include "moos/AppHarness.h"
 
 namespace drivetest {
 
@@ -54,22 +53,20 @@ MOOSMSG_LIST inputMail(const Inputs& inputs);
 // The keys of the postings, leaving out the status report.
 std::vector<std::string> keysOf(const std::vector<CMOOSMsg>& postings);
 
-class DriveLooperFixture : public ::testing::Test {
+// DriveLooper under the in-process harness on a fake clock (testsupport::AppFixture), with its
+// parameter file.
+class DriveLooperFixture : public testsupport::AppFixture<DriveLooper> {
  protected:
-  void TearDown() override;
-
   // The program's block with config_file and the given lines.
   std::string mission(const std::string& lines) const;
   // Writes the parameters and starts the application; the result of its start-up.
   bool start(const Json::Value& params = unitGainParams(),
              const std::string& lines = "AppTick = 10\ndelta_freqency = 20\n");
   bool startWithText(const std::string& params_text, const std::string& lines);
-  bool mail(MOOSMSG_LIST batch) { return harness->Mail(std::move(batch)); }
-  bool mail(std::initializer_list<CMOOSMsg> batch) { return harness->Mail(batch); }
   // Releases control with fresh inputs in one batch.
   void release(const Inputs& inputs = Inputs{});
   // Advances the clock, then steps.
-  void tick(double seconds = 0.1);
+  void tick(double seconds = 0.1) { step(seconds); }
 
   // The actuator commands posted since `from` (an index into Postings()), parsed.
   std::vector<Json::Value> commandsSince(size_t from = 0) const;
@@ -77,17 +74,7 @@ class DriveLooperFixture : public ::testing::Test {
   bool hasRunWarning(const std::string& part) const;
   bool hasConfigWarning(const std::string& part) const;
 
-  static CMOOSMsg num(const std::string& key, double value) {
-    return MOOS::AppHarness::Num(key, value);
-  }
-  static CMOOSMsg str(const std::string& key, const std::string& value) {
-    return MOOS::AppHarness::Str(key, value);
-  }
-
-  MOOS::FakeClock clock{1000.0};
   ParamFile param_file;
-  std::unique_ptr<DriveLooper> app;
-  std::unique_ptr<MOOS::AppHarness> harness;
 };
 
 }  // namespace drivetest
