@@ -17,7 +17,7 @@ function(add_fuzz_target name)
     add_test(NAME ${name} COMMAND ${name} -max_total_time=${FUZZ_SECONDS} -rss_limit_mb=2048
                                   -timeout=10)
   else()
-    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/fuzz/driver.cpp)
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/FuzzReplayDriver.cpp)
     add_test(NAME ${name} COMMAND ${name} ${FUZZ_DRIVER_RUNS})
   endif()
   set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 600)

@@ -1,5 +1,6 @@
-// Stand-alone driver for fuzz targets when libFuzzer is not linked: feeds the target a fixed
-// sequence of pseudo-random inputs (lengths 0..4096), so every build exercises the parser.
+// Stand-alone replay driver for fuzz targets when libFuzzer is not linked (cmake/Fuzz.cmake):
+// feeds the target a fixed sequence of pseudo-random inputs (lengths 0..4096), so every build
+// exercises the parser.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
