@@ -175,27 +175,10 @@ std::vector<WatchedPosting> WatchedPostings(const std::string& output) {
   return postings;
 }
 
-std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  std::string line;
-  while (std::getline(stream, line))
-    if (line.compare(0, prefix.size(), prefix) == 0) lines.push_back(line);
-  return lines;
-}
-
 bool WaitForLine(testsupport::ChildProcess& child, const std::string& prefix,
                  double timeout_seconds, size_t count) {
   return testsupport::WaitUntil(
       [&] { return LinesStartingWith(child.Output(), prefix).size() >= count; }, timeout_seconds);
-}
-
-int LineIndex(const std::string& text, const std::string& prefix) {
-  std::istringstream stream(text);
-  std::string line;
-  for (int index = 0; std::getline(stream, line); ++index)
-    if (line.compare(0, prefix.size(), prefix) == 0) return index;
-  return -1;
 }
 
 }  // namespace bustest

@@ -100,13 +100,11 @@ struct WatchedPosting {
 // The postings in uWatch's output; other lines are skipped.
 std::vector<WatchedPosting> WatchedPostings(const std::string& output);
 
-// Lines of `text` that begin with `prefix`.
-std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix);
+using testsupport::LineIndex;
+using testsupport::LinesStartingWith;
 // Waits until the child's log holds a line beginning with `prefix` (at least `count` of them).
 bool WaitForLine(testsupport::ChildProcess& child, const std::string& prefix,
                  double timeout_seconds, size_t count = 1);
-// Index of the first line beginning with `prefix`, or -1.
-int LineIndex(const std::string& text, const std::string& prefix);
 
 // A generous time-out for anything that should take well under a second.
 constexpr double kPatience = 20.0;

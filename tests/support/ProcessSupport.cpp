@@ -140,6 +140,23 @@ std::string ReadFile(const std::string& path) {
   return content.str();
 }
 
+std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  std::string line;
+  while (std::getline(stream, line))
+    if (line.compare(0, prefix.size(), prefix) == 0) lines.push_back(line);
+  return lines;
+}
+
+int LineIndex(const std::string& text, const std::string& prefix) {
+  std::istringstream stream(text);
+  std::string line;
+  for (int index = 0; std::getline(stream, line); ++index)
+    if (line.compare(0, prefix.size(), prefix) == 0) return index;
+  return -1;
+}
+
 std::vector<std::pair<std::string, pid_t>> LaunchedPrograms(const std::string& launcher_output) {
   std::vector<std::pair<std::string, pid_t>> started;
   const std::regex line("pAntler: started (\\S+) \\(.*, pid ([0-9]+)\\)");
@@ -253,6 +270,12 @@ bool ChildProcess::Wait(double timeout_seconds, int* status) {
     if (status != nullptr) *status = wait_status;
   }
   return done;
+}
+
+int ChildProcess::ExitCode(double timeout_seconds) {
+  int status = 0;
+  if (!Wait(timeout_seconds, &status)) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void ChildProcess::Stop(double grace_seconds) {

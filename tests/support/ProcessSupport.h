@@ -48,6 +48,10 @@ bool WaitUntilRenewing(const std::function<void()>& renew, const std::function<b
                        double period_seconds, double timeout_seconds);
 
 std::string ReadFile(const std::string& path);
+// Lines of `text` that begin with `prefix`.
+std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix);
+// Index of the first line beginning with `prefix`, or -1.
+int LineIndex(const std::string& text, const std::string& prefix);
 // Writes text to a new temporary file with the given suffix and returns its path.
 std::string WriteTempFile(const std::string& text, const std::string& suffix = ".moos");
 // A new empty temporary folder.
@@ -87,6 +91,9 @@ class ChildProcess {
   // Waits for the exit; true when it exited within the time-out (or had already). *status gets
   // the wait status.
   bool Wait(double timeout_seconds, int* status = nullptr);
+  // Waits for the exit; the exit status, or -1 when it did not exit normally within the
+  // time-out.
+  int ExitCode(double timeout_seconds);
   // SIGTERM, then SIGKILL after the grace period.
   void Stop(double grace_seconds = 2.0);
   const std::string& LogPath() const { return m_LogPath; }

@@ -1,7 +1,6 @@
 // CMOOSApp::Run in a real program (pBusProbe) against the real MOOSDB: start-up order, mission
 // file handling, postings made while disconnected.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include "ProcessFixture.h"
 
@@ -13,12 +12,6 @@ using bustest::kPatience;
 using bustest::LineIndex;
 using bustest::LinesStartingWith;
 using testsupport::ChildProcess;
-
-int ExitCode(ChildProcess& child) {
-  int status = 0;
-  if (!child.Wait(kPatience, &status)) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 TEST(RunLoop, AnEmptyMissionNameMeansDefaultsOnPort9000) {
   REQUIRE_OWN_NETWORK();
@@ -36,7 +29,7 @@ TEST(RunLoop, AnUnreadableMissionEndsRunBeforeStartUp) {
   ChildProcess probe;
   ASSERT_TRUE(probe.Start(testsupport::BinPath("pBusProbe"), {"/nonexistent/dir/m.moos", "pX"},
                           testsupport::WriteTempFile("", ".log")));
-  EXPECT_EQ(ExitCode(probe), 2);
+  EXPECT_EQ(probe.ExitCode(kPatience), 2);
   std::string log = probe.Output();
   EXPECT_NE(log.find("cannot read the mission file \"/nonexistent/dir/m.moos\""), std::string::npos)
       << log;
@@ -51,7 +44,7 @@ TEST_F(RunLoopWithServer, StartUpFalseEndsRunBeforeAnyStep) {
   ChildProcess probe;
   ASSERT_TRUE(
       bustest::StartProbe(probe, kBusPort, "pFail", Block("pFail", {"fail_startup = true"})));
-  EXPECT_EQ(ExitCode(probe), 2);
+  EXPECT_EQ(probe.ExitCode(kPatience), 2);
   std::string log = probe.Output();
   EXPECT_NE(LineIndex(log, "CONNECT 1"), -1) << log;
   EXPECT_NE(LineIndex(log, "STARTUP"), -1);

@@ -1,6 +1,5 @@
 // uPokeDB and uWatch against the real MOOSDB on loopback.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include "ProcessFixture.h"
 
@@ -8,13 +7,6 @@ namespace {
 
 using bustest::kPatience;
 using testsupport::ChildProcess;
-
-// Runs a tool to its end; the exit code, or -1 when it did not end in time.
-int RunToEnd(ChildProcess& tool, double timeout = kPatience) {
-  int status = 0;
-  if (!tool.Wait(timeout, &status)) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 class Tools : public testsupport::ProcessFixture {
  protected:
@@ -35,7 +27,7 @@ TEST_F(Tools, PokeSendsNumbersTextsAndForcedTextsBeforeExiting) {
       StartTool(poke, "uPokeDB",
                 {"P_NUM=-2.5e1", "P_TEXT=hello world", "P_FORCED:=12", "P_EQ=a=b", "P_EMPTY="}));
   std::string source = "uPokeDB_" + std::to_string(poke.Pid());
-  ASSERT_EQ(RunToEnd(poke), 0) << poke.Output();
+  ASSERT_EQ(poke.ExitCode(kPatience), 0) << poke.Output();
   // Everything was confirmed before the exit, so it is here (or on its way to this client).
   ASSERT_TRUE(observer.WaitForCount("P_EMPTY", 1, kPatience));
   struct Expected {
@@ -61,19 +53,19 @@ TEST_F(Tools, PokeSendsNumbersTextsAndForcedTextsBeforeExiting) {
 TEST_F(Tools, PokeFailsClearlyOnBadArgumentsAndWithoutServer) {
   ChildProcess bad;
   ASSERT_TRUE(StartTool(bad, "uPokeDB", {"NO_EQUALS_SIGN"}));
-  EXPECT_EQ(RunToEnd(bad), 1);
+  EXPECT_EQ(bad.ExitCode(kPatience), 1);
   EXPECT_NE(bad.Output().find("not a VAR=value poke"), std::string::npos) << bad.Output();
 
   ChildProcess missing;
   ASSERT_TRUE(missing.Start(testsupport::BinPath("uPokeDB"), {"/nonexistent/m.moos", "A=1"},
                             testsupport::WriteTempFile("", ".log")));
-  EXPECT_EQ(RunToEnd(missing), 1);
+  EXPECT_EQ(missing.ExitCode(kPatience), 1);
   EXPECT_NE(missing.Output().find("cannot read the mission file"), std::string::npos);
 
   server.Kill();
   ChildProcess orphan;
   ASSERT_TRUE(StartTool(orphan, "uPokeDB", {"A=1"}));
-  EXPECT_EQ(RunToEnd(orphan), 1);
+  EXPECT_EQ(orphan.ExitCode(kPatience), 1);
   EXPECT_NE(orphan.Output().find("no MOOSDB"), std::string::npos) << orphan.Output();
 }
 
@@ -91,8 +83,8 @@ TEST_F(Tools, WatchPrintsOneLinePerPostingUntilTheCount) {
   ASSERT_TRUE(observer.PostText("W_A", "line one\nline\ttwo", 1234.5));
   ASSERT_TRUE(observer.PostNumber("W_B", 0.1, 1235));
   ASSERT_TRUE(observer.PostText("W_A", "last", 1236));
-  EXPECT_EQ(RunToEnd(first), 0) << first.Output();
-  EXPECT_EQ(RunToEnd(second), 0) << second.Output();
+  EXPECT_EQ(first.ExitCode(kPatience), 0) << first.Output();
+  EXPECT_EQ(second.ExitCode(kPatience), 0) << second.Output();
 
   auto lines = bustest::LinesStartingWith(first.Output(), "123");
   ASSERT_EQ(lines.size(), 3u) << first.Output();
@@ -108,13 +100,13 @@ TEST_F(Tools, WatchStartsWithTheCurrentValueOfAPokedVariable) {
   ChildProcess poke, watch;
   ASSERT_TRUE(StartTool(poke, "uPokeDB", {"W_POKED:=before"}));
   const std::string poker = "uPokeDB_" + std::to_string(poke.Pid());
-  ASSERT_EQ(RunToEnd(poke), 0) << poke.Output();  // confirmed: the server has the value
+  ASSERT_EQ(poke.ExitCode(kPatience), 0) << poke.Output();  // confirmed: the server has the value
   ASSERT_TRUE(StartTool(watch, "uWatch", {"W_POKED", "W_UNWRITTEN", "--count=2"}));
   ASSERT_TRUE(bustest::WaitForLine(watch, "uWatch_" + std::to_string(watch.Pid()) + ": watching ",
                                    kPatience))
       << watch.Output();
   ASSERT_TRUE(observer.PostText("W_POKED", "after", 4321));
-  EXPECT_EQ(RunToEnd(watch), 0) << watch.Output();
+  EXPECT_EQ(watch.ExitCode(kPatience), 0) << watch.Output();
   auto postings = bustest::WatchedPostings(watch.Output());
   ASSERT_EQ(postings.size(), 2u) << watch.Output();
   EXPECT_EQ(postings[0].source, poker);
@@ -130,9 +122,9 @@ TEST_F(Tools, WatchTimeOutEndsItWithStatusByCount) {
   ChildProcess counted, plain;
   ASSERT_TRUE(StartTool(counted, "uWatch", {"W_NEVER", "--count=2", "--timeout=1"}));
   ASSERT_TRUE(StartTool(plain, "uWatch", {"W_NEVER", "--timeout=1"}));
-  EXPECT_EQ(RunToEnd(counted), 1) << counted.Output();
+  EXPECT_EQ(counted.ExitCode(kPatience), 1) << counted.Output();
   EXPECT_NE(counted.Output().find("0 of 2 postings"), std::string::npos) << counted.Output();
-  EXPECT_EQ(RunToEnd(plain), 0) << plain.Output();
+  EXPECT_EQ(plain.ExitCode(kPatience), 0) << plain.Output();
 }
 
 }  // namespace

@@ -181,7 +181,7 @@ TEST_F(DeckConsoleTest, RepliesSharingAReadOrSplitOverReadsAllPrintOnce) {
   // The garbage is reported, however the parser splits it up.
   const std::string errors = err.take();
   unsigned long dropped = 0;
-  for (const std::string& line : linesStartingWith(errors, "reply stream: dropped "))
+  for (const std::string& line : testsupport::LinesStartingWith(errors, "reply stream: dropped "))
     dropped += std::stoul(line.substr(std::string("reply stream: dropped ").size()));
   EXPECT_EQ(dropped, 4u) << errors;
 }
@@ -235,7 +235,7 @@ TEST_F(DeckConsoleTest, ATelemetryFloodCannotHoldTheStep) {
   });
   for (int step = 0; step < 5; ++step) {
     ASSERT_TRUE(harness->Step());
-    EXPECT_LE(linesStartingWith(out.take(), "server receive").size(),
+    EXPECT_LE(testsupport::LinesStartingWith(out.take(), "server receive").size(),
               size_t(deckconsole::kMaxReadsPerStep));
   }
   stop = true;

@@ -242,12 +242,13 @@ TEST_F(DeckConsoleTest, EveryCommandWordSendsItsRequestInMailOrder) {
   EXPECT_NE(server.messageAs<IMC::PlanDB>(count - 1), nullptr);
 
   const std::string printed = out.text();
-  EXPECT_EQ(linesStartingWith(printed, "Command : ").size(), 2 * wordCases().size() + 3);
+  EXPECT_EQ(testsupport::LinesStartingWith(printed, "Command : ").size(),
+            2 * wordCases().size() + 3);
   EXPECT_NE(printed.find("Command : StartPlan1\n"), std::string::npos);
   EXPECT_NE(printed.find("Command : setplan1\n"), std::string::npos);
   EXPECT_NE(printed.find("Command : \n"), std::string::npos) << "a numeric mail prints empty";
   EXPECT_NE(printed.find("Key : SetPlan1\n"), std::string::npos);
-  EXPECT_EQ(linesStartingWith(printed, "ERROR").size(), 0u);
+  EXPECT_EQ(testsupport::LinesStartingWith(printed, "ERROR").size(), 0u);
   EXPECT_EQ(err.text(), "");
 }
 
@@ -300,7 +301,8 @@ TEST_F(DeckConsoleTest, WithoutAServerEachWordPrintsOneErrorLineAndTheConsoleRun
   mail(batch);
   EXPECT_TRUE(harness->Step());
 
-  const std::vector<std::string> errors = linesStartingWith(out.text(), "ERROR sending ");
+  const std::vector<std::string> errors =
+      testsupport::LinesStartingWith(out.text(), "ERROR sending ");
   ASSERT_EQ(errors.size(), wordCases().size()) << out.text();
   for (size_t i = 0; i < errors.size(); ++i) {
     const std::string name = IMC::Factory::getAbbrevFromId(wordCases()[i].id);

@@ -5,8 +5,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <sstream>
-
 #include "LoopbackOrder.h"
 #include "OwnNetwork.h"
 #include "ProcessSupport.h"
@@ -59,13 +57,4 @@ bool sendToTelemetryPort(int socket, const std::vector<uint8_t>& datagram) {
   return ::sendto(socket, datagram.data(), datagram.size(), 0,
                   reinterpret_cast<const sockaddr*>(&console),
                   sizeof console) == static_cast<ssize_t>(datagram.size());
-}
-
-std::vector<std::string> linesStartingWith(const std::string& text, const std::string& prefix) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  std::string line;
-  while (std::getline(stream, line))
-    if (line.rfind(prefix, 0) == 0) lines.push_back(line);
-  return lines;
 }

@@ -40,6 +40,3 @@ class DeckConsoleTest : public testsupport::AppFixture<DeckConsole> {
 
 // Sends one datagram from `socket` (a UDP socket) to the console's telemetry port.
 bool sendToTelemetryPort(int socket, const std::vector<uint8_t>& datagram);
-
-// Lines of `text` that begin with `prefix`.
-std::vector<std::string> linesStartingWith(const std::string& text, const std::string& prefix);

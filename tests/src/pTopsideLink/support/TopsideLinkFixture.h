@@ -123,14 +123,9 @@ class TopsideLinkFixture : public testsupport::AppFixture<TopsideLink> {
     return topsidetest::samplePlan(name, points, originLon, originLat, originAltitude);
   }
   static std::string text(const Json::Value& value) { return jsontext::writeJsonText(value); }
+  // How many lines of `output` begin with `prefix`.
   static size_t linesStartingWith(const std::string& output, const std::string& prefix) {
-    size_t count = 0;
-    for (size_t at = 0; at < output.size();) {
-      if (output.compare(at, prefix.size(), prefix) == 0) ++count;
-      const size_t end = output.find('\n', at);
-      at = end == std::string::npos ? output.size() : end + 1;
-    }
-    return count;
+    return testsupport::LinesStartingWith(output, prefix).size();
   }
 
   Network::UDPSocket telemetry;
