@@ -1,6 +1,6 @@
 // The fixture of the process tests: the suite's real programs as child processes, with the real
 // bus server on loopback, in the test binary's own network namespace (add_process_test), so the
-// fixed bus port kBusPort never meets another test's.
+// fixed bus port bustest::kBusPort (BusTestSupport.h) never meets another test's.
 //
 //   class HullLinkProcess : public testsupport::ProcessFixture {
 //    protected:
@@ -32,7 +32,7 @@ class ProcessFixture : public ::testing::Test {
   // then runs SetUpProcesses.
   void SetUp() final;
   // Stops the children (the last made first), then the bus server, and removes the folder,
-  // which a failed test leaves for its logs to be read.
+  // which a failed test leaves for its logs to be read. An override calls it last.
   void TearDown() override;
   // A test's own set-up, after the fixture's; a fatal failure in it skips the test body.
   virtual void SetUpProcesses() {}
