@@ -306,10 +306,9 @@ bool HullLink::ensureConnected() {
     socketio::setSendBuffer(tcpSockFD, static_cast<int>(kBoardQueueBytes));
   }
   if (tcpConnectRet == -1) {
-    tcpConnectRet =
-        socketio::connectWithin(tcpSockFD, boardEndpoint.ipv4, boardEndpoint.port, kConnectWaitMs)
-            ? 0
-            : -1;
+    const std::optional<socketio::Endpoint> board =
+        socketio::Endpoint::parse(boardEndpoint.ipv4, boardEndpoint.port);
+    tcpConnectRet = board && socketio::connectWithin(tcpSockFD, *board, kConnectWaitMs) ? 0 : -1;
     if (tcpConnectRet == -1) {
       // A failed connect leaves the socket unusable: start the next attempt with a fresh one.
       socketio::closeSocket(tcpSockFD);
