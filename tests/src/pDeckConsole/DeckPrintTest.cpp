@@ -1,9 +1,5 @@
 // What the console prints of the IMC messages it receives, and how it drains the telemetry
 // datagrams and the reply stream at each step.
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -13,6 +9,7 @@
 #include "LoopbackOrder.h"
 #include "MessageText.h"
 #include "ProcessSupport.h"
+#include "SocketIo.h"
 
 namespace {
 
@@ -189,19 +186,16 @@ TEST_F(DeckConsoleTest, RepliesSharingAReadOrSplitOverReadsAllPrintOnce) {
 TEST_F(DeckConsoleTest, TelemetryIsTakenFromTheLoopbackAddressOnly) {
   start();
   const std::vector<uint8_t> datagram = imctest::packetBytes(*printTableMessages()[5]);
-  const int sender = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in other{};
-  other.sin_family = AF_INET;
-  other.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1);  // 127.0.0.2, also this host
-  other.sin_port = htons(deckconsole::kTelemetryPort);
+  const int sender = socketio::openDatagram();
+  // 127.0.0.2, also this host
+  const socketio::Endpoint other(socketio::kLoopbackAddress + 1, deckconsole::kTelemetryPort);
   ASSERT_TRUE(testsupport::DeliverInOrder(
       [&] {
-        ::sendto(sender, datagram.data(), datagram.size(), 0,
-                 reinterpret_cast<const sockaddr*>(&other), sizeof other);
+        socketio::sendDatagram(sender, datagram.data(), datagram.size(), other);
         return true;
       },
       kPatience));
-  ::close(sender);
+  socketio::closeSocket(sender);
   ASSERT_TRUE(harness->Step());
   EXPECT_EQ(out.take(), "");
   ASSERT_TRUE(sendTelemetry({datagram}));
@@ -229,9 +223,9 @@ TEST_F(DeckConsoleTest, ATelemetryFloodCannotHoldTheStep) {
   std::atomic<bool> stop{false};
   const std::vector<uint8_t> datagram = imctest::packetBytes(*printTableMessages()[5]);
   std::thread flood([&] {
-    const int sender = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int sender = socketio::openDatagram();
     while (!stop) sendToTelemetryPort(sender, datagram);
-    ::close(sender);
+    socketio::closeSocket(sender);
   });
   for (int step = 0; step < 5; ++step) {
     ASSERT_TRUE(harness->Step());
