@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "JsonReadings.h"
 #include "JsonText.h"
 
 namespace {

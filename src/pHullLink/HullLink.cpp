@@ -7,6 +7,7 @@
 #include "CommandValues.h"
 #include "DeviceMonitorRecord.h"
 #include "Geodesy.h"
+#include "JsonReadings.h"
 #include "JsonText.h"
 #include "OriginFile.h"
 

@@ -4,6 +4,7 @@
 
 #include "AtomicFile.h"
 #include "CommandValues.h"
+#include "JsonReadings.h"
 #include "JsonText.h"
 
 namespace hulllink {

@@ -2,6 +2,7 @@
 // the operator's requests. Mail changes the status; the step of the same tick acts on it.
 #include <iostream>
 
+#include "JsonReadings.h"
 #include "JsonText.h"
 #include "SortieClerk.h"
 #include "ValueText.h"

@@ -2,6 +2,7 @@
 // the accessors of node texts.
 #include <iostream>
 
+#include "JsonReadings.h"
 #include "JsonText.h"
 #include "SortieClerk.h"
 #include "ValueText.h"

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "BusTestSupport.h"
+#include "JsonReadings.h"
 #include "JsonText.h"
 #include "moos/MOOSTime.h"
 

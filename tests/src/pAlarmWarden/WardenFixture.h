@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "AlarmWarden.h"
+#include "JsonReadings.h"
 #include "JsonText.h"
 #include "ProcessSupport.h"
 #include "moos/AppHarness.h"

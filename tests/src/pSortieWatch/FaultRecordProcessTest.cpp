@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BusTestSupport.h"
+#include "JsonReadings.h"
 #include "JsonText.h"
 #include "support/SampleStore.h"
 
