@@ -7,7 +7,6 @@
 #include "EntityParameterText.h"
 #include "JsonReadings.h"
 #include "JsonText.h"
-#include "JsonValues.h"
 
 namespace topside {
 
@@ -17,20 +16,15 @@ constexpr double kPi = 3.14159265358979323846;
 
 // An unsigned member: absent gives 0; a number from 0 to 2^32 - 1 (reals truncated).
 bool readUnsigned(const Json::Value& record, const char* name, uint32_t& out) {
-  const Json::Value& value = jsontext::memberOf(record, name);
-  if (value.isNull()) {
-    out = 0;
-    return true;
-  }
-  if (!value.isNumeric()) return false;
-  const double number = value.asDouble();
+  double number = 0;
+  if (!jsontext::readNumberMember(record, name, number)) return false;
   if (!(number >= 0) || number >= 4294967296.0) return false;
   out = static_cast<uint32_t>(number);
   return true;
 }
 
 bool readFloat(const Json::Value& record, const char* name, float& out) {
-  return floatOf(jsontext::memberOf(record, name), out);
+  return jsontext::readFloatMember(record, name, out);
 }
 
 // Task status of the feedback record to PlanControlState state and VehicleState op_mode.
