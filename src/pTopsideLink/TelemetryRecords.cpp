@@ -4,6 +4,7 @@
 #include <limits>
 #include <sstream>
 
+#include "Angles.h"
 #include "EntityParameterText.h"
 #include "JsonReadings.h"
 #include "JsonText.h"
@@ -11,8 +12,6 @@
 namespace topside {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // An unsigned member: absent gives 0; a number from 0 to 2^32 - 1 (reals truncated).
 bool readUnsigned(const Json::Value& record, const char* name, uint32_t& out) {
@@ -145,20 +144,16 @@ void fillTaskState(const std::string& feedback, IMC::PlanControlState& plan,
   vehicle.last_error_time = -1.0;
 }
 
-double degreesToRadians(double degrees) {
-  return degrees * kPi / 180.0;
-}
-
 double headingToPsi(double yawDegrees) {
-  const double r = degreesToRadians(yawDegrees);
-  if (r >= 0 && r <= kPi) return r;
-  if (r > kPi && r <= 2 * kPi) return r - 2 * kPi;
+  const double r = angles::radiansFromDegrees(yawDegrees);
+  if (r >= 0 && r <= angles::kPi) return r;
+  if (r > angles::kPi && r <= 2 * angles::kPi) return r - 2 * angles::kPi;
   return 0;
 }
 
 void fillEstimatedState(const EstimatedState& state, IMC::EstimatedState& message) {
-  message.lat = degreesToRadians(state.currentLat);
-  message.lon = degreesToRadians(state.currentLon);
+  message.lat = angles::radiansFromDegrees(state.currentLat);
+  message.lon = angles::radiansFromDegrees(state.currentLon);
   message.height = state.height;
   message.depth = state.depth;
   message.phi = state.roll;

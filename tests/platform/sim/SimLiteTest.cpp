@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "Angles.h"
 #include "SocketIo.h"
 #include "moos/AppHarness.h"
 #include "moos/MOOSTime.h"
@@ -76,7 +77,7 @@ TEST(SimLiteTest, CommandsDriveTheModelAndTheStateGoesToBusAndEmulator) {
   EXPECT_NEAR(s.north, 0.0, 1e-6);
   EXPECT_DOUBLE_EQ(harness.PostingsOf("NAV_X").back().GetDouble(), s.east);
   EXPECT_DOUBLE_EQ(harness.PostingsOf("NAV_HEADING").back().GetDouble(), 90.0);
-  EXPECT_NEAR(harness.PostingsOf("NAV_YAW").back().GetDouble(), -M_PI / 2, 1e-12);
+  EXPECT_NEAR(harness.PostingsOf("NAV_YAW").back().GetDouble(), -angles::kPi / 2, 1e-12);
   EXPECT_NEAR(harness.PostingsOf("NAV_LAT").back().GetDouble(), 31.2, 1e-6);
   EXPECT_GT(harness.PostingsOf("NAV_LONG").back().GetDouble(), 121.5);
 

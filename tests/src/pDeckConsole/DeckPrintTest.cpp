@@ -5,6 +5,7 @@
 #include <cmath>
 #include <thread>
 
+#include "Angles.h"
 #include "DeckConsoleFixture.h"
 #include "LoopbackOrder.h"
 #include "MessageText.h"
@@ -68,8 +69,8 @@ std::vector<std::unique_ptr<IMC::Message>> printTableMessages() {
   std::vector<std::unique_ptr<IMC::Message>> messages;
   auto announce = std::make_unique<IMC::Announce>(stamped<IMC::Announce>());
   announce->sys_name = "bench";
-  announce->lat = M_PI / 4;
-  announce->lon = -M_PI / 2;
+  announce->lat = angles::kPi / 4;
+  announce->lon = -angles::kPi / 2;
   announce->height = 2.5f;
   messages.push_back(std::move(announce));
   auto plans = std::make_unique<IMC::PlanDB>(stamped<IMC::PlanDB>());
@@ -84,12 +85,12 @@ std::vector<std::unique_ptr<IMC::Message>> printTableMessages() {
   messages.push_back(std::move(control));
   messages.push_back(std::make_unique<IMC::MsgList>(deviceList()));
   auto state = std::make_unique<IMC::EstimatedState>(stamped<IMC::EstimatedState>());
-  state->lat = M_PI / 6;
-  state->lon = -M_PI / 3;
+  state->lat = angles::kPi / 6;
+  state->lon = -angles::kPi / 3;
   state->depth = 2.5f;
-  state->phi = static_cast<float>(M_PI / 2);
-  state->theta = static_cast<float>(-M_PI / 4);
-  state->psi = static_cast<float>(M_PI);
+  state->phi = static_cast<float>(angles::kPi / 2);
+  state->theta = static_cast<float>(-angles::kPi / 4);
+  state->psi = static_cast<float>(angles::kPi);
   state->height = 99;  // not printed
   messages.push_back(std::move(state));
   auto vehicle = std::make_unique<IMC::VehicleState>(stamped<IMC::VehicleState>());
