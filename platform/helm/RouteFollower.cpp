@@ -2,14 +2,13 @@
 
 #include <cmath>
 
+#include "Angles.h"
+
 namespace helmlite {
 
-namespace {
-constexpr double kPi = 3.14159265358979323846;
-}
-
 double bearingDegrees(const LocalPoint& from, const LocalPoint& to) {
-  double degrees = std::atan2(to.east - from.east, to.north - from.north) * 180.0 / kPi;
+  double degrees =
+      angles::degreesFromRadians(std::atan2(to.east - from.east, to.north - from.north));
   if (degrees < 0) degrees += 360.0;
   return degrees >= 360.0 ? 0.0 : degrees;
 }

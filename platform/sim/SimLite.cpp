@@ -4,8 +4,9 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "Angles.h"
+
 namespace {
-constexpr double kPi = 3.14159265358979323846;
 
 std::string upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -123,8 +124,8 @@ void SimLite::publish() {
   double lat = 0, lon = 0, alt = 0;
   m_origin.Reverse(s.east, s.north, -s.depth, lat, lon, alt);
   // Yaw is the heading's negative in radians, in [-pi, pi].
-  double yaw = -s.heading * kPi / 180.0;
-  if (yaw < -kPi) yaw += 2 * kPi;
+  double yaw = angles::radiansFromDegrees(-s.heading);
+  if (yaw < -angles::kPi) yaw += 2 * angles::kPi;
   Notify("NAV_X", s.east);
   Notify("NAV_Y", s.north);
   Notify("NAV_Z", -s.depth);

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Angles.h"
+
 namespace simlite {
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegrees = kPi / 180.0;
+constexpr double kDegrees = angles::kPi / 180.0;
 
 double finiteOr(double value, double fallback) {
   return std::isfinite(value) ? value : fallback;

@@ -7,6 +7,7 @@
 
 #include "AlarmWarden.h"
 #include "FaultInputs.h"
+#include "JsonReadings.h"
 #include "JsonText.h"
 
 namespace {

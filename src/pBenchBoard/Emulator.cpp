@@ -1,6 +1,5 @@
 #include "Emulator.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -64,7 +63,7 @@ bool Emulator::OnStartUp() {
   matalb_port = read.settings.matalb_port;
   local_port = read.settings.local_port;
 
-  const std::string address = benchboard::resolveIPv4(matlab_host);
+  const std::string address = socketio::resolveIPv4(matlab_host);
   {
     std::lock_guard<std::mutex> guard(m_lock);
     m_peer = benchboard::SimulationPeer(matlab_host);
@@ -171,8 +170,7 @@ void Emulator::openSimulationSocket() {
     socket->vSetBroadcast(true);
     socket->vBindSocket();
     // Reads follow a wait for readiness; one that finds nothing must not block.
-    const int fd = socket->iGetSocketFd();
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    socketio::setNonBlocking(socket->iGetSocketFd());
     udp = std::move(socket);
   } catch (const XPCException& error) {
     std::cerr << error.sGetException() << "\n";
@@ -235,7 +233,7 @@ void Emulator::resolveSimulationIfDue() {
     if (!m_peer.resolveDue(now)) return;
   }
   // Resolving may wait on the name service, so it runs without the lock.
-  const std::string address = benchboard::resolveIPv4(matlab_host);
+  const std::string address = socketio::resolveIPv4(matlab_host);
   {
     std::lock_guard<std::mutex> guard(m_lock);
     m_peer.setResolved(address, now, benchboard::localNetworks());

@@ -11,9 +11,6 @@
 
 namespace benchboard {
 
-// The dotted IPv4 address of a host name or address; "" when it does not resolve.
-std::string resolveIPv4(const std::string& host);
-
 // An IPv4 network of one of this host's interfaces; both in host byte order.
 struct Ipv4Network {
   uint32_t address = 0;

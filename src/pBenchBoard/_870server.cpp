@@ -1,9 +1,6 @@
 #include "_870server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,7 +46,8 @@ bool _870server::_870_startServer(int port, std::string& failure) {
   std::printf("%s\n", kRule);
   std::fflush(stdout);
   // The board link connects only on the loopback address.
-  lfd = socketio::openListener("127.0.0.1", static_cast<uint16_t>(port), kBacklog, &failure);
+  lfd = socketio::openListener(socketio::Endpoint::loopback(static_cast<uint16_t>(port)), kBacklog,
+                               &failure);
   if (lfd < 0) return false;
   m_listening_port = socketio::localPort(lfd);
   return true;
@@ -64,9 +62,8 @@ _870server::AcceptOutcome _870server::acceptClient(const QuitRequested& quit,
       return AcceptOutcome::kFailed;
     }
     if (ready == socketio::Wait::TimedOut) continue;
-    sockaddr_in peer{};
-    socklen_t length = sizeof(peer);
-    const int client = accept4(lfd, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
+    socketio::Endpoint peer;
+    const int client = socketio::acceptClient(lfd, &peer);
     if (client < 0) {
       if (acceptErrorIsTransient(errno)) continue;
       failure = failureText("accept");
@@ -79,10 +76,8 @@ _870server::AcceptOutcome _870server::acceptClient(const QuitRequested& quit,
       _870cmd = AUVCmd();  // nothing is commanded until this client's first valid frame
     }
     m_reassembler.reset();
-    char peer_address[INET_ADDRSTRLEN] = {0};
-    inet_ntop(AF_INET, &peer.sin_addr, peer_address, sizeof(peer_address));
     std::printf("%s\n", kRule);
-    std::printf("client ip is %s,port is %d\n", peer_address, int(ntohs(peer.sin_port)));
+    std::printf("client ip is %s,port is %d\n", peer.host().c_str(), int(peer.port()));
     std::fflush(stdout);
     return AcceptOutcome::kAccepted;
   }

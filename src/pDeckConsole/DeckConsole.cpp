@@ -1,14 +1,10 @@
 #include "DeckConsole.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstring>
 
 #include "ImcSend.h"
 #include "MessageText.h"
+#include "SocketIo.h"
 
 namespace {
 
@@ -175,28 +171,21 @@ bool DeckConsole::tcpSendToServer(const IMC::Message* message, const std::string
 }
 
 int DeckConsole::get_local_ip_using_create_socket(char* buffer) {
-  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  const int fd = socketio::openDatagram();
   if (fd < 0) return -1;
   // Connecting a datagram socket sends nothing: the system only picks the route and with it
   // the local address.
-  const Network::Address target(probeAddress);
-  sockaddr_in remote{};
-  remote.sin_family = AF_INET;
-  remote.sin_port = htons(deckconsole::kProbePort);
-  remote.sin_addr.s_addr = htonl(target.toHostOrder());
-  int connected = -1;
-  if (target.isValid())
-    connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&remote), sizeof remote);
-  if (connected != 0) {
+  const std::optional<socketio::Endpoint> target =
+      socketio::Endpoint::parse(probeAddress, deckconsole::kProbePort);
+  const bool connected = target && socketio::connectWithin(fd, *target, 0);
+  if (!connected) {
     std::fprintf(output.out, "connect err \n");
     std::fflush(output.out);
   }
-  sockaddr_in local{};
-  socklen_t length = sizeof local;
-  bool written = false;
-  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0)
-    written = ::inet_ntop(AF_INET, &local.sin_addr, buffer, INET_ADDRSTRLEN) != nullptr;
-  ::close(fd);
-  if (written) return 0;
-  return connected != 0 ? connected : -1;
+  const std::optional<socketio::Endpoint> local = socketio::localEndpoint(fd);
+  socketio::closeSocket(fd);
+  if (!local) return -1;
+  const std::string text = local->host();  // at most 15 characters
+  std::memcpy(buffer, text.c_str(), text.size() + 1);
+  return 0;
 }

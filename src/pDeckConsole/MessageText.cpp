@@ -1,8 +1,9 @@
 #include "MessageText.h"
 
-#include <cmath>
 #include <cstdarg>
 #include <cstdio>
+
+#include "Angles.h"
 
 namespace deckconsole {
 namespace {
@@ -32,10 +33,10 @@ std::string format(const char* pattern, ...) {
 // Latitudes and longitudes travel as doubles, angles as floats; each is converted in its own
 // precision, so a float of pi/2 prints as 90.000000.
 double degrees(double radians) {
-  return radians * 180 / M_PI;
+  return angles::degreesFromRadians(radians);
 }
 float degrees(float radians) {
-  return radians * 180.0f / static_cast<float>(M_PI);
+  return radians * 180.0f / static_cast<float>(angles::kPi);
 }
 
 // "server receive <name>: <time>", then the rest of the first line's format.

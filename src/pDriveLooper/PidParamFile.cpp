@@ -1,12 +1,10 @@
 #include "PidParamFile.h"
 
-#include <cmath>
-#include <exception>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <sstream>
 
+#include "JsonReadings.h"
 #include "JsonText.h"
 
 namespace {
@@ -18,15 +16,6 @@ bool isMissing(const Json::Value& value) {
   return value.empty();
 }
 
-bool readFinite(const Json::Value& value, double& out) {
-  // isNumeric is true for JSON integers and reals only, not for booleans.
-  if (!value.isNumeric()) return false;
-  const double number = value.asDouble();
-  if (!std::isfinite(number)) return false;
-  out = number;
-  return true;
-}
-
 // One number of a block; false with the error text when it is missing or not a finite number.
 bool readBlockNumber(const Json::Value& block, const char* block_name, const char* name,
                      double& out, std::string& error) {
@@ -35,7 +24,7 @@ bool readBlockNumber(const Json::Value& block, const char* block_name, const cha
     error = std::string("\"") + block_name + "\" block: \"" + name + "\" missing";
     return false;
   }
-  if (!readFinite(value, out)) {
+  if (!jsontext::readFiniteNumber(value, out)) {
     error = std::string("\"") + block_name + "\" block: \"" + name + "\" is not a finite number";
     return false;
   }
@@ -77,7 +66,7 @@ bool readEnable(const Json::Value& root, const char* name, bool& out, std::strin
     return true;
   }
   double number = 0;
-  if (readFinite(value, number)) {
+  if (jsontext::readFiniteNumber(value, number)) {
     out = number != 0;
     return true;
   }
@@ -90,7 +79,7 @@ bool readOptionalNumber(const Json::Value& root, const char* name, std::optional
   const Json::Value& value = jsontext::memberOf(root, name);
   if (isMissing(value)) return true;
   double number = 0;
-  if (!readFinite(value, number)) {
+  if (!jsontext::readFiniteNumber(value, number)) {
     error = std::string("\"") + name + "\" is not a finite number";
     return false;
   }
@@ -133,20 +122,10 @@ int readPidParams(const Json::Value& root, PidParams& params, std::string& error
 }
 
 int parsePidParams(const std::string& text, PidParams& params, std::string& error) {
-  Json::CharReaderBuilder builder;
-  builder["allowComments"] = true;
-  builder["failIfExtra"] = true;  // the whole text must be the document
   Json::Value root;
-  try {
-    // The reader throws past its nesting limit.
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string messages;
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &messages)) {
-      error = messages.empty() ? "not a JSON document" : messages;
-      return kPidParamsUnreadable;
-    }
-  } catch (const std::exception& failure) {
-    error = failure.what();
+  std::string messages;
+  if (!jsontext::parseWholeJson(text, root, &messages)) {
+    error = messages.empty() ? "not a JSON document" : messages;
     return kPidParamsUnreadable;
   }
   return readPidParams(root, params, error);

@@ -3,10 +3,11 @@
 #include <cmath>
 #include <limits>
 
+#include "Angles.h"
+
 namespace hulllink {
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
 constexpr int kTenthsPerTurn = 3600;
 }  // namespace
 
@@ -19,8 +20,8 @@ float toFloat(double value) {
 
 float headingFromYaw(double yawRadians) {
   // 0 - v rather than -v: a yaw of 0 is the heading 0, not -0.
-  if (yawRadians <= 0) return toFloat((0.0 - yawRadians) * 180.0 / kPi);
-  return toFloat(180.0 * (2.0 * kPi - yawRadians) / kPi);
+  if (yawRadians <= 0) return toFloat(angles::degreesFromRadians(0.0 - yawRadians));
+  return toFloat(angles::degreesFromRadians(2.0 * angles::kPi - yawRadians));
 }
 
 uint16_t manualHeadingTenths(float headingDegrees) {

@@ -4,14 +4,15 @@
 #include <iostream>
 #include <system_error>
 
+#include "Angles.h"
 #include "CommandValues.h"
 #include "DeviceMonitorRecord.h"
 #include "Geodesy.h"
+#include "JsonReadings.h"
 #include "JsonText.h"
 #include "OriginFile.h"
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
 constexpr int kConnectWaitMs = 200;  // bounded wait for the loopback handshake
 constexpr int kReadWaitMs = 500;     // reader wake-up to notice the destructor
 constexpr int kThrustLimit = 100;
@@ -162,7 +163,7 @@ bool HullLink::takeDown(const CMOOSMsg& msg) {
 
 bool HullLink::takeYaw(const CMOOSMsg& msg) {
   const double yawRadians = msg.GetDouble();
-  if (!(std::fabs(yawRadians) <= kPi)) return true;  // outside, or NaN: the heading stays
+  if (!(std::fabs(yawRadians) <= angles::kPi)) return true;  // outside, or NaN: the heading stays
   const float heading = hulllink::headingFromYaw(yawRadians);
   std::lock_guard<std::mutex> guard(sharedStateLock);
   estimatedState.yaw = heading;
@@ -173,7 +174,7 @@ bool HullLink::takeSpeed(const CMOOSMsg& msg) {
   const double speed = msg.GetDouble();
   if (!std::isfinite(hulllink::toFloat(speed))) return true;  // the velocities stay
   std::lock_guard<std::mutex> guard(sharedStateLock);
-  const double psi = estimatedState.yaw * kPi / 180.0;
+  const double psi = angles::radiansFromDegrees(estimatedState.yaw);
   estimatedState.linearVelocityNorth = hulllink::toFloat(speed * std::cos(psi));
   estimatedState.linearVelocityEast = hulllink::toFloat(-speed * std::sin(psi));
   estimatedState.linearVelocityDown = 0;
@@ -306,10 +307,9 @@ bool HullLink::ensureConnected() {
     socketio::setSendBuffer(tcpSockFD, static_cast<int>(kBoardQueueBytes));
   }
   if (tcpConnectRet == -1) {
-    tcpConnectRet =
-        socketio::connectWithin(tcpSockFD, boardEndpoint.ipv4, boardEndpoint.port, kConnectWaitMs)
-            ? 0
-            : -1;
+    const std::optional<socketio::Endpoint> board =
+        socketio::Endpoint::parse(boardEndpoint.ipv4, boardEndpoint.port);
+    tcpConnectRet = board && socketio::connectWithin(tcpSockFD, *board, kConnectWaitMs) ? 0 : -1;
     if (tcpConnectRet == -1) {
       // A failed connect leaves the socket unusable: start the next attempt with a fresh one.
       socketio::closeSocket(tcpSockFD);

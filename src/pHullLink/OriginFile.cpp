@@ -4,17 +4,10 @@
 
 #include "AtomicFile.h"
 #include "CommandValues.h"
+#include "JsonReadings.h"
 #include "JsonText.h"
 
 namespace hulllink {
-
-namespace {
-bool readNumber(const Json::Value& object, const char* name, double& out) {
-  if (!object.isMember(name) || !object[name].isNumeric()) return false;
-  out = object[name].asDouble();
-  return true;
-}
-}  // namespace
 
 bool isValidOrigin(double lon, double lat, double alt) {
   return std::isfinite(lon) && std::isfinite(lat) && std::fabs(lat) <= 90.0 &&
@@ -27,8 +20,10 @@ bool readOriginFile(const std::string& path, MissionOrigin& origin) {
   double lon = 0;
   double lat = 0;
   double alt = 0;
-  if (!readNumber(content, "LongOrigin", lon) || !readNumber(content, "LatOrigin", lat) ||
-      !readNumber(content, "AltOrigin", alt) || !isValidOrigin(lon, lat, alt))
+  if (!jsontext::readFiniteNumber(jsontext::memberOf(content, "LongOrigin"), lon) ||
+      !jsontext::readFiniteNumber(jsontext::memberOf(content, "LatOrigin"), lat) ||
+      !jsontext::readFiniteNumber(jsontext::memberOf(content, "AltOrigin"), alt) ||
+      !isValidOrigin(lon, lat, alt))
     return false;
   origin = {toFloat(lon), toFloat(lat), toFloat(alt)};
   return true;

@@ -2,9 +2,9 @@
 // the operator's requests. Mail changes the status; the step of the same tick acts on it.
 #include <iostream>
 
+#include "JsonReadings.h"
 #include "JsonText.h"
 #include "SortieClerk.h"
-#include "ValueText.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ int helmFaultCode(const std::string& text) {
 // A scalar member as text; "" for a missing member, an array or an object.
 std::string memberText(const Json::Value& object, const char* name) {
   std::string text;
-  if (!sortiewatch::scalarText(jsontext::memberOf(object, name), text)) text.clear();
+  if (!jsontext::readAsString(jsontext::memberOf(object, name), text)) text.clear();
   return text;
 }
 
@@ -57,7 +57,7 @@ bool SortieClerk::OnNewMail(MOOSMSG_LIST& mail) {
 
 void SortieClerk::handleActionCommand(const std::string& text) {
   Json::Value command;
-  sortiewatch::parseClassic(text, command);  // what was read before an error is used
+  jsontext::parseJsonClassic(text, command);  // what was read before an error is used
   RepList["FormTLR"] = command;
   const std::string action = memberText(command, "action");
   if (action == "start") {
@@ -86,7 +86,7 @@ void SortieClerk::handleTaskFault(const std::string& text) {
 void SortieClerk::handleFaultRecord(const std::string& text) {
   Json::Value record;
   int level = 0;
-  if (!sortiewatch::parseClassic(text, record) ||
+  if (!jsontext::parseJsonClassic(text, record) ||
       !jsontext::readIntMember(record, "FaultLevel", level) || level == 0)
     return;
   // A helm or plan-store code still to be posted keeps its place.

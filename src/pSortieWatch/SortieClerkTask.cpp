@@ -2,9 +2,9 @@
 // the accessors of node texts.
 #include <iostream>
 
+#include "JsonReadings.h"
 #include "JsonText.h"
 #include "SortieClerk.h"
-#include "ValueText.h"
 
 namespace {
 
@@ -17,12 +17,12 @@ const char kNodeSeparator = ',';
 bool nodeOfPoint(const Json::Value& point, std::string& node) {
   if (!point.isObject()) return false;
   std::string name, north, east, depth, speed, type;
-  if (!sortiewatch::scalarText(jsontext::memberOf(point, "name"), name) ||
-      !sortiewatch::numberText(jsontext::memberOf(point, "north"), north) ||
-      !sortiewatch::numberText(jsontext::memberOf(point, "east"), east) ||
-      !sortiewatch::numberText(jsontext::memberOf(point, "depth"), depth) ||
-      !sortiewatch::numberText(jsontext::memberOf(point, "speed"), speed) ||
-      !sortiewatch::scalarText(jsontext::memberOf(point, "type"), type))
+  if (!jsontext::readAsString(jsontext::memberOf(point, "name"), name) ||
+      !jsontext::readNumberAsString(jsontext::memberOf(point, "north"), north) ||
+      !jsontext::readNumberAsString(jsontext::memberOf(point, "east"), east) ||
+      !jsontext::readNumberAsString(jsontext::memberOf(point, "depth"), depth) ||
+      !jsontext::readNumberAsString(jsontext::memberOf(point, "speed"), speed) ||
+      !jsontext::readAsString(jsontext::memberOf(point, "type"), type))
     return false;
   std::string code;
   if (type == "point") {
@@ -56,7 +56,7 @@ int SortieClerk::readTaskFile(std::string name) {
   }
   std::string storedName;
   if (!record->isObject() ||
-      !sortiewatch::scalarText(jsontext::memberOf(*record, "taskName"), storedName) ||
+      !jsontext::readAsString(jsontext::memberOf(*record, "taskName"), storedName) ||
       storedName != name)
     return 2;
   const Json::Value& points = jsontext::memberOf(*record, "points");

@@ -1,9 +1,9 @@
 #include "ConsoleAllowList.h"
 
-#include <arpa/inet.h>
-
 #include <cctype>
 #include <cstdlib>
+
+#include "Ipv4Address.h"
 
 namespace topside {
 
@@ -18,11 +18,6 @@ std::string trimmed(const std::string& text) {
   while (first < last && std::isspace(static_cast<unsigned char>(text[first]))) ++first;
   while (last > first && std::isspace(static_cast<unsigned char>(text[last - 1]))) --last;
   return text.substr(first, last - first);
-}
-
-std::string dotted(uint32_t hostOrder) {
-  return std::to_string(hostOrder >> 24) + "." + std::to_string((hostOrder >> 16) & 0xFF) + "." +
-         std::to_string((hostOrder >> 8) & 0xFF) + "." + std::to_string(hostOrder & 0xFF);
 }
 
 }  // namespace
@@ -41,10 +36,10 @@ bool ConsoleAllowList::parseEntry(const std::string& entry, Network& network) {
     prefix = std::atoi(bits.c_str());
     if (prefix > 32) return false;
   }
-  in_addr parsed{};
-  if (::inet_pton(AF_INET, address.c_str(), &parsed) != 1) return false;
+  const std::optional<uint32_t> parsed = socketio::parseIPv4(address);
+  if (!parsed) return false;
   network.prefix = prefix;
-  network.base = ntohl(parsed.s_addr) & maskOf(prefix);
+  network.base = *parsed & maskOf(prefix);
   return true;
 }
 
@@ -79,7 +74,7 @@ std::string ConsoleAllowList::describe() const {
   std::string text;
   for (const Network& network : m_networks) {
     if (!text.empty()) text += ", ";
-    text += dotted(network.base) + "/" + std::to_string(network.prefix);
+    text += socketio::ipv4Text(network.base) + "/" + std::to_string(network.prefix);
   }
   return text;
 }

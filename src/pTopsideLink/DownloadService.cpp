@@ -1,13 +1,10 @@
 #include "DownloadService.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/sendfile.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,9 +58,9 @@ DownloadService::~DownloadService() {
   {
     // A transfer blocked on a downloader that does not read returns at once.
     std::lock_guard<std::mutex> guard(m_connectionLock);
-    if (tcpSockConnect != -1) ::shutdown(tcpSockConnect, SHUT_RDWR);
+    socketio::shutdownSocket(tcpSockConnect);
   }
-  if (tcpSockFD != -1) ::shutdown(tcpSockFD, SHUT_RDWR);
+  socketio::shutdownSocket(tcpSockFD);
   if (m_worker.joinable()) m_worker.join();
   for (int fd : {tcpSockConnect, tcpSockFD, m_wakeFds[0], m_wakeFds[1]})
     if (fd != -1) ::close(fd);
@@ -71,42 +68,33 @@ DownloadService::~DownloadService() {
 
 void DownloadService::open(uint16_t port) {
   if (tcpSockFD == -1) {
-    tcpSockFD = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Non-blocking: the worker waits in poll; an accept must never block it past a vanished
+    // connection.
+    tcpSockFD = socketio::openStream();
     if (tcpSockFD == -1) {
       printLine("create socket error");
       return;
     }
   }
   if (tcpBindRet == -1) {
-    const int on = 1;
-    ::setsockopt(tcpSockFD, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(port);
-    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    tcpBindRet = ::bind(tcpSockFD, reinterpret_cast<const sockaddr*>(&local), sizeof local);
+    socketio::setReuseAddress(tcpSockFD);
+    tcpBindRet = socketio::bindTo(tcpSockFD, socketio::Endpoint::loopback(port)) ? 0 : -1;
     if (tcpBindRet == -1) {
       printLine("bind socket error");
       return;
     }
   }
-  tcpListenRet = ::listen(tcpSockFD, kBacklog);
+  tcpListenRet = socketio::listenOn(tcpSockFD, kBacklog) ? 0 : -1;
   if (tcpListenRet == -1) {
     printLine("listen socket error");
     return;
   }
-  // The worker waits in poll; an accept must never block it past a vanished connection.
-  socketio::setNonBlocking(tcpSockFD);
   if (m_worker.joinable() || ::pipe2(m_wakeFds, O_CLOEXEC) != 0) return;
   m_worker = std::thread([this] { tcpProcessThread(); });
 }
 
 uint16_t DownloadService::localPort() const {
-  if (!isListening()) return 0;
-  sockaddr_in local{};
-  socklen_t length = sizeof local;
-  if (::getsockname(tcpSockFD, reinterpret_cast<sockaddr*>(&local), &length) != 0) return 0;
-  return ntohs(local.sin_port);
+  return isListening() ? socketio::localPort(tcpSockFD) : 0;
 }
 
 bool DownloadService::enqueue(const DownloadFile& file) {
@@ -234,7 +222,7 @@ bool DownloadService::ensureConnection() {
   while (tcpSockConnect == -1) {
     if (!waitForDownloader()) return false;
     // Non-blocking: the transfer bounds its own waits.
-    const int accepted = ::accept4(tcpSockFD, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    const int accepted = socketio::acceptClient(tcpSockFD);
     if (accepted < 0) {
       // The connection that woke the poll may have gone again: wait for the next.
       if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED)

@@ -6,7 +6,6 @@
 #include "Geodesy.h"
 #include "JsonReadings.h"
 #include "JsonText.h"
-#include "JsonValues.h"
 
 namespace topside {
 
@@ -23,7 +22,8 @@ bool readPointPosition(const Json::Value& point, float& lon, float& lat) {
   const Json::Value& lonValue = jsontext::memberOf(point, "lon");
   const Json::Value& latValue = jsontext::memberOf(point, "lat");
   if (lonValue.isNull() || latValue.isNull()) return false;
-  return floatOf(lonValue, lon) && floatOf(latValue, lat) && onGlobe(lon, lat);
+  return jsontext::readFloat(lonValue, lon) && jsontext::readFloat(latValue, lat) &&
+         onGlobe(lon, lat);
 }
 
 }  // namespace
@@ -36,10 +36,9 @@ bool readPlanOrigin(const Json::Value& record, PlanOrigin& origin) {
     return true;
   }
   if (!value.isObject()) return false;
-  if (!floatOf(jsontext::memberOf(value, "lon"), read.lon) ||
-      !floatOf(jsontext::memberOf(value, "lat"), read.lat) ||
-      !floatOf(jsontext::memberOf(value, "altitude"), read.altitude) ||
-      !onGlobe(read.lon, read.lat))
+  if (!jsontext::readFloatMember(value, "lon", read.lon) ||
+      !jsontext::readFloatMember(value, "lat", read.lat) ||
+      !jsontext::readFloatMember(value, "altitude", read.altitude) || !onGlobe(read.lon, read.lat))
     return false;
   origin = read;
   return true;

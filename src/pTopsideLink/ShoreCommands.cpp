@@ -8,7 +8,6 @@
 #include "EntityParameterText.h"
 #include "JsonReadings.h"
 #include "JsonText.h"
-#include "JsonValues.h"
 #include "PlanRecord.h"
 #include "PlanStore.h"
 #include "TopsideLink.h"
@@ -33,7 +32,7 @@ bool readManualDrive(const std::string& text, int& thrust, float& heading) {
   float readHeading = 0;
   if (!jsontext::parseJsonObject(text, command) ||
       !jsontext::readIntMember(command, "Thrust", readThrust) ||
-      !topside::floatOf(jsontext::memberOf(command, "Heading"), readHeading))
+      !jsontext::readFloatMember(command, "Heading", readHeading))
     return false;
   thrust = readThrust;
   heading = readHeading;

@@ -3,6 +3,8 @@
 // EstimatedState and VehicleState, at most every 0.5 s.
 #include <algorithm>
 
+#include "Angles.h"
+
 #include "TopsideLink.h"
 
 bool TopsideLink::OnNewMail(MOOSMSG_LIST& NewMail) {
@@ -38,8 +40,8 @@ void TopsideLink::telemetryStep() {
   announce.sys_name = vehicleName;
   announce.sys_type = IMC::SYSTEMTYPE_UUV;
   announce.owner = 0;
-  announce.lat = topside::degreesToRadians(estimatedState.currentLat);
-  announce.lon = topside::degreesToRadians(estimatedState.currentLon);
+  announce.lat = angles::radiansFromDegrees(estimatedState.currentLat);
+  announce.lon = angles::radiansFromDegrees(estimatedState.currentLon);
   announce.height = estimatedState.depth;
   announce.services = topside::servicesText(vehicleAddress, consolePort());
   topside::fillTaskState(missionStatusString, planState, vehicleState);

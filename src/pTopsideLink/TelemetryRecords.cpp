@@ -4,33 +4,26 @@
 #include <limits>
 #include <sstream>
 
+#include "Angles.h"
 #include "EntityParameterText.h"
 #include "JsonReadings.h"
 #include "JsonText.h"
-#include "JsonValues.h"
 
 namespace topside {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 // An unsigned member: absent gives 0; a number from 0 to 2^32 - 1 (reals truncated).
 bool readUnsigned(const Json::Value& record, const char* name, uint32_t& out) {
-  const Json::Value& value = jsontext::memberOf(record, name);
-  if (value.isNull()) {
-    out = 0;
-    return true;
-  }
-  if (!value.isNumeric()) return false;
-  const double number = value.asDouble();
+  double number = 0;
+  if (!jsontext::readNumberMember(record, name, number)) return false;
   if (!(number >= 0) || number >= 4294967296.0) return false;
   out = static_cast<uint32_t>(number);
   return true;
 }
 
 bool readFloat(const Json::Value& record, const char* name, float& out) {
-  return floatOf(jsontext::memberOf(record, name), out);
+  return jsontext::readFloatMember(record, name, out);
 }
 
 // Task status of the feedback record to PlanControlState state and VehicleState op_mode.
@@ -151,20 +144,16 @@ void fillTaskState(const std::string& feedback, IMC::PlanControlState& plan,
   vehicle.last_error_time = -1.0;
 }
 
-double degreesToRadians(double degrees) {
-  return degrees * kPi / 180.0;
-}
-
 double headingToPsi(double yawDegrees) {
-  const double r = degreesToRadians(yawDegrees);
-  if (r >= 0 && r <= kPi) return r;
-  if (r > kPi && r <= 2 * kPi) return r - 2 * kPi;
+  const double r = angles::radiansFromDegrees(yawDegrees);
+  if (r >= 0 && r <= angles::kPi) return r;
+  if (r > angles::kPi && r <= 2 * angles::kPi) return r - 2 * angles::kPi;
   return 0;
 }
 
 void fillEstimatedState(const EstimatedState& state, IMC::EstimatedState& message) {
-  message.lat = degreesToRadians(state.currentLat);
-  message.lon = degreesToRadians(state.currentLon);
+  message.lat = angles::radiansFromDegrees(state.currentLat);
+  message.lon = angles::radiansFromDegrees(state.currentLon);
   message.height = state.height;
   message.depth = state.depth;
   message.phi = state.roll;

@@ -39,8 +39,6 @@ void fillTaskState(const std::string& feedback, IMC::PlanControlState& plan,
 // anything else 0. Computed in double, so that 180 stays π.
 double headingToPsi(double yawDegrees);
 
-double degreesToRadians(double degrees);
-
 void fillEstimatedState(const EstimatedState& state, IMC::EstimatedState& message);
 
 // The Announce's services: DUNE version, IMC version, and the IMC TCP endpoint.

@@ -1,34 +1,21 @@
 #include "VehicleAddress.h"
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <netinet/in.h>
+#include "Ipv4Address.h"
 
 namespace topside {
 
 namespace {
 
 std::string firstInterfaceAddress() {
-  ifaddrs* interfaces = nullptr;
-  if (::getifaddrs(&interfaces) != 0) return std::string();
-  std::string found;
-  for (const ifaddrs* entry = interfaces; entry != nullptr && found.empty();
-       entry = entry->ifa_next) {
-    if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
-    const in_addr address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr;
-    if ((ntohl(address.s_addr) >> 24) == 127) continue;
-    char text[INET_ADDRSTRLEN] = {};
-    if (::inet_ntop(AF_INET, &address, text, sizeof text) != nullptr) found = text;
-  }
-  ::freeifaddrs(interfaces);
-  return found;
+  for (const socketio::InterfaceAddress& interface : socketio::interfaceAddresses())
+    if ((interface.address >> 24) != 127) return socketio::ipv4Text(interface.address);
+  return std::string();
 }
 
 }  // namespace
 
 std::string chooseVehicleAddress(const std::string& configured, std::string& source) {
-  in_addr parsed{};
-  if (!configured.empty() && ::inet_pton(AF_INET, configured.c_str(), &parsed) == 1) {
+  if (!configured.empty() && socketio::parseIPv4(configured)) {
     source = "the VehicleIP setting";
     return configured;
   }

@@ -1,28 +1,22 @@
 #include "JsonText.h"
 
-#include <cmath>
+#include <exception>
 #include <fstream>
-#include <limits>
 #include <memory>
 #include <sstream>
 
 namespace jsontext {
 
-const Json::Value& memberOf(const Json::Value& object, const char* name) {
-  static const Json::Value kNull;
-  if (!object.isObject()) return kNull;
-  const Json::Value* found = object.find(name, name + std::char_traits<char>::length(name));
-  return found != nullptr ? *found : kNull;
-}
+namespace {
 
-bool parseJson(const std::string& text, Json::Value& value, std::string* errors) {
-  Json::CharReaderBuilder builder;
-  std::istringstream stream(text);
+bool parseWith(const Json::CharReaderBuilder& builder, const std::string& text, Json::Value& value,
+               std::string* errors) {
   std::string messages;
   Json::Value parsed;
   try {
     // The reader throws past its nesting limit.
-    if (!Json::parseFromStream(builder, stream, &parsed, &messages)) {
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    if (!reader->parse(text.data(), text.data() + text.size(), &parsed, &messages)) {
       if (errors != nullptr) *errors = messages;
       return false;
     }
@@ -34,6 +28,18 @@ bool parseJson(const std::string& text, Json::Value& value, std::string* errors)
   return true;
 }
 
+}  // namespace
+
+bool parseJson(const std::string& text, Json::Value& value, std::string* errors) {
+  return parseWith(Json::CharReaderBuilder(), text, value, errors);
+}
+
+bool parseWholeJson(const std::string& text, Json::Value& value, std::string* errors) {
+  Json::CharReaderBuilder builder;
+  builder["failIfExtra"] = true;
+  return parseWith(builder, text, value, errors);
+}
+
 bool parseJsonObject(const std::string& text, Json::Value& object) {
   Json::Value parsed;
   if (!parseJson(text, parsed) || !parsed.isObject()) return false;
@@ -41,18 +47,24 @@ bool parseJsonObject(const std::string& text, Json::Value& object) {
   return true;
 }
 
-bool parseJsonObjectClassic(const std::string& text, Json::Value& object) {
-  Json::Value parsed;
+bool parseJsonClassic(const std::string& text, Json::Value& value) {
+  value = Json::Value();
   try {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     Json::Reader reader;
 #pragma GCC diagnostic pop
-    if (!reader.parse(text, parsed, false)) return false;
+    return reader.parse(text, value, false);
   } catch (const std::exception&) {
+    // Past the reader's nesting limit: nothing usable.
+    value = Json::Value();
     return false;
   }
-  if (!parsed.isObject()) return false;
+}
+
+bool parseJsonObjectClassic(const std::string& text, Json::Value& object) {
+  Json::Value parsed;
+  if (!parseJsonClassic(text, parsed) || !parsed.isObject()) return false;
   object.swap(parsed);
   return true;
 }
@@ -68,38 +80,6 @@ bool readJsonObjectFile(const std::string& path, Json::Value& object) {
 std::string writeJsonText(const Json::Value& value) {
   Json::StreamWriterBuilder builder;
   return Json::writeString(builder, value);
-}
-
-bool readNumberMember(const Json::Value& object, const char* name, double& out) {
-  const Json::Value& value = memberOf(object, name);
-  if (value.isNull()) {
-    out = 0;
-    return true;
-  }
-  if (!value.isNumeric()) return false;
-  out = value.asDouble();
-  return true;
-}
-
-bool readIntMember(const Json::Value& object, const char* name, int& out) {
-  double number = 0;
-  if (!readNumberMember(object, name, number)) return false;
-  if (!std::isfinite(number) || number < std::numeric_limits<int>::min() ||
-      number > std::numeric_limits<int>::max())
-    return false;
-  out = static_cast<int>(number);  // truncated toward zero
-  return true;
-}
-
-bool readTextMember(const Json::Value& object, const char* name, std::string& out) {
-  const Json::Value& value = memberOf(object, name);
-  if (value.isNull()) {
-    out.clear();
-    return true;
-  }
-  if (!value.isString()) return false;
-  out = value.asString();
-  return true;
 }
 
 }  // namespace jsontext

@@ -20,11 +20,20 @@ std::string failureText(const char* step) {
   return std::string(step) + ": " + std::strerror(errno);
 }
 
-bool ipv4Address(const std::string& ipv4, uint16_t port, sockaddr_in& address) {
-  address = sockaddr_in{};
+sockaddr_in toSystem(const Endpoint& endpoint) {
+  sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  return ::inet_pton(AF_INET, ipv4.c_str(), &address.sin_addr) == 1;
+  address.sin_port = htons(endpoint.port());
+  address.sin_addr.s_addr = htonl(endpoint.address());
+  return address;
+}
+
+Endpoint fromSystem(const sockaddr_in& address) {
+  return Endpoint(ntohl(address.sin_addr.s_addr), ntohs(address.sin_port));
+}
+
+const sockaddr* asSystem(const sockaddr_in& address) {
+  return reinterpret_cast<const sockaddr*>(&address);
 }
 
 // Sends without blocking: bytes written, 0 when the socket is full, -1 when the connection is
@@ -51,10 +60,9 @@ int openStream() {
   return ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
 }
 
-bool connectWithin(int fd, const std::string& ipv4, uint16_t port, int timeout_ms) {
-  sockaddr_in address;
-  if (!ipv4Address(ipv4, port, address)) return false;
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return true;
+bool connectWithin(int fd, const Endpoint& to, int timeout_ms) {
+  const sockaddr_in address = toSystem(to);
+  if (::connect(fd, asSystem(address), sizeof address) == 0) return true;
   if (errno != EINPROGRESS) return false;
   if (waitFor(fd, POLLOUT, timeout_ms) != Wait::Ready) return false;
   int error = 0;
@@ -62,22 +70,32 @@ bool connectWithin(int fd, const std::string& ipv4, uint16_t port, int timeout_m
   return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
 }
 
-int openListener(const std::string& ipv4, uint16_t port, int backlog, std::string* failure) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+void setReuseAddress(int fd) {
+  const int reuse = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+}
+
+std::optional<Endpoint> bindTo(int fd, const Endpoint& local) {
+  const sockaddr_in address = toSystem(local);
+  if (::bind(fd, asSystem(address), sizeof address) != 0) return std::nullopt;
+  return localEndpoint(fd);
+}
+
+bool listenOn(int fd, int backlog) {
+  return ::listen(fd, backlog) == 0;
+}
+
+int openListener(const Endpoint& local, int backlog, std::string* failure) {
+  const int fd = openStream();
   if (fd < 0) {
     if (failure != nullptr) *failure = failureText("socket");
     return -1;
   }
-  const int reuse = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-  sockaddr_in address;
+  setReuseAddress(fd);
   const char* failedStep = nullptr;
-  if (!ipv4Address(ipv4, port, address)) {
-    errno = EINVAL;
+  if (!bindTo(fd, local)) {
     failedStep = "bind";
-  } else if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    failedStep = "bind";
-  } else if (::listen(fd, backlog) != 0) {
+  } else if (!listenOn(fd, backlog)) {
     failedStep = "listen";
   }
   if (failedStep == nullptr) return fd;
@@ -86,11 +104,27 @@ int openListener(const std::string& ipv4, uint16_t port, int backlog, std::strin
   return -1;
 }
 
-uint16_t localPort(int fd) {
+int acceptClient(int listener, Endpoint* peer) {
   sockaddr_in address{};
   socklen_t length = sizeof address;
-  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
-  return ntohs(address.sin_port);
+  const int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&address), &length,
+                           SOCK_NONBLOCK | SOCK_CLOEXEC);
+  if (fd >= 0 && peer != nullptr) *peer = fromSystem(address);
+  return fd;
+}
+
+std::optional<Endpoint> localEndpoint(int fd) {
+  sockaddr_in address{};
+  socklen_t length = sizeof address;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+      address.sin_family != AF_INET)
+    return std::nullopt;
+  return fromSystem(address);
+}
+
+uint16_t localPort(int fd) {
+  const std::optional<Endpoint> local = localEndpoint(fd);
+  return local ? local->port() : 0;
 }
 
 void closeSocket(int fd) {
@@ -127,6 +161,39 @@ size_t queuedBytes(int fd) {
 
 void setSendBuffer(int fd, int bytes) {
   ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+}
+
+void setReceiveBuffer(int fd, int bytes) {
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+}
+
+void setResetOnClose(int fd) {
+  const linger abort{1, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+}
+
+int openDatagram() {
+  return ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+}
+
+bool sendDatagram(int fd, const void* data, size_t length, const Endpoint& to) {
+  const sockaddr_in address = toSystem(to);
+  const ssize_t sent =
+      ::sendto(fd, data, length, MSG_NOSIGNAL | MSG_DONTWAIT, asSystem(address), sizeof address);
+  return sent >= 0 && static_cast<size_t>(sent) == length;
+}
+
+long receiveDatagram(int fd, void* buffer, size_t capacity, Endpoint* from) {
+  sockaddr_in address{};
+  socklen_t length = sizeof address;
+  ssize_t received;
+  do {
+    received = ::recvfrom(fd, buffer, capacity, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&address),
+                          &length);
+  } while (received < 0 && errno == EINTR);
+  if (received < 0) return -1;
+  if (from != nullptr) *from = fromSystem(address);
+  return static_cast<long>(received);
 }
 
 bool FrameWriter::flush(int fd) {

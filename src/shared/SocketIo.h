@@ -1,12 +1,17 @@
-// The suite's one layer over IPv4 stream sockets: waiting for readiness, a listener, a connect
-// with a bounded wait, reads for reader threads, and a writer that only ever puts whole frames
-// on a stream and never blocks. No call raises SIGPIPE.
+// The suite's one socket layer over IPv4: waiting for readiness, stream sockets (a listener
+// and its steps, accept, a connect with a bounded wait, reads for reader threads, and a writer
+// that only ever puts whole frames on a stream and never blocks) and datagram sockets. Every
+// socket it opens is non-blocking and close-on-exec; no call raises SIGPIPE. Addresses are
+// `Endpoint`s (Ipv4Address.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "Ipv4Address.h"
 
 namespace socketio {
 
@@ -20,15 +25,30 @@ Wait waitFor(int fd, short events, int timeout_ms);
 
 // A new non-blocking IPv4 stream socket (close-on-exec), or -1.
 int openStream();
-// Connects fd to ipv4:port, waiting at most `timeout_ms` for the handshake. False when not
-// connected; the socket is then unusable and must be closed.
-bool connectWithin(int fd, const std::string& ipv4, uint16_t port, int timeout_ms);
+// Connects fd to `to`, waiting at most `timeout_ms` for the handshake (a datagram socket only
+// takes `to` as its peer, at once, sending nothing). False when not connected; a stream socket
+// is then unusable and must be closed.
+bool connectWithin(int fd, const Endpoint& to, int timeout_ms);
 
-// A non-blocking IPv4 listener on ipv4:port (port 0: the system picks one), close-on-exec, with
-// address reuse (a connection of an earlier run that is still closing does not block the
-// port; a live listener on it still does). -1 on failure, with the failing step and the
-// system's text in *failure ("socket: ...", "bind: ...", "listen: ...").
-int openListener(const std::string& ipv4, uint16_t port, int backlog, std::string* failure);
+// Binds fd to `local` (port 0: the system picks one): the address it is then bound to, or
+// nothing with the reason in errno.
+std::optional<Endpoint> bindTo(int fd, const Endpoint& local);
+
+// The steps of a listener, for a caller that reports each on its own: setReuseAddress, before
+// the bind, so that a connection of an earlier run that is still closing does not block the
+// port (a live listener on it still does); bindTo; listenOn (false with the reason in errno).
+void setReuseAddress(int fd);
+bool listenOn(int fd, int backlog);
+// A non-blocking listener on `local`: openStream, setReuseAddress, bindTo and listenOn. -1 on
+// failure, with the failing step and the system's text in *failure ("socket: ...",
+// "bind: ...", "listen: ...").
+int openListener(const Endpoint& local, int backlog, std::string* failure);
+// Takes the next connection waiting at `listener`: a non-blocking, close-on-exec socket, with
+// the peer's address in *peer when asked; -1 with the reason in errno (EAGAIN: none waiting).
+int acceptClient(int listener, Endpoint* peer = nullptr);
+
+// The address fd is bound to; nothing when it cannot be read.
+std::optional<Endpoint> localEndpoint(int fd);
 // The local port fd is bound to; 0 when it is not bound or cannot be read.
 uint16_t localPort(int fd);
 
@@ -55,8 +75,21 @@ bool setNonBlocking(int fd);
 // Bytes written to fd that the peer has not yet acknowledged (unsent or in flight); 0 when it
 // cannot be read.
 size_t queuedBytes(int fd);
-// Asks for a send buffer of about `bytes` (the system applies its own minimum).
+// Asks for a send or a receive buffer of about `bytes` (the system applies its own minimum).
 void setSendBuffer(int fd, int bytes);
+void setReceiveBuffer(int fd, int bytes);
+// Makes closing fd reset the connection (the peer sees an error) instead of ending the stream.
+void setResetOnClose(int fd);
+
+// A new non-blocking IPv4 datagram socket (close-on-exec), or -1. Bind it (bindTo) to receive
+// on a port of its own; connect it (connectWithin) to learn the local address of the route.
+int openDatagram();
+// Sends one datagram to `to` without waiting; true when it went out whole.
+bool sendDatagram(int fd, const void* data, size_t length, const Endpoint& to);
+// Takes one waiting datagram without waiting, cut to `capacity`: the bytes taken (0 for an
+// empty datagram), with the sender in *from when asked; -1 when none is waiting or the socket
+// failed.
+long receiveDatagram(int fd, void* buffer, size_t capacity, Endpoint* from = nullptr);
 
 // Writes frames to a non-blocking stream so that the peer always sees whole frames: a frame is
 // written whole, or, when the socket is full, not at all; the rest of a frame that went out

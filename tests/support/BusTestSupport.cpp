@@ -1,10 +1,6 @@
 #include "BusTestSupport.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <chrono>
@@ -12,6 +8,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "SocketIo.h"
 #include "moos/MOOSTime.h"
 
 namespace bustest {
@@ -107,22 +104,14 @@ RawConnection::~RawConnection() {
 
 bool RawConnection::Open(int port) {
   Close();
-  m_Fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  return m_Fd >= 0 && connect(m_Fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+  m_Fd = socketio::openStream();
+  return m_Fd >= 0 &&
+         socketio::connectWithin(m_Fd, socketio::Endpoint::loopback(static_cast<uint16_t>(port)),
+                                 static_cast<int>(kPatience * 1000));
 }
 
 bool RawConnection::Send(const std::string& bytes) {
-  size_t sent = 0;
-  while (sent < bytes.size()) {
-    ssize_t count = send(m_Fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (count <= 0) return false;
-    sent += static_cast<size_t>(count);
-  }
-  return true;
+  return socketio::writeWithin(m_Fd, bytes.data(), bytes.size(), kPatience);
 }
 
 bool RawConnection::WaitClosed(double timeout_seconds, std::string* received) {
@@ -130,17 +119,17 @@ bool RawConnection::WaitClosed(double timeout_seconds, std::string* received) {
                   std::chrono::milliseconds(static_cast<long>(timeout_seconds * 1000));
   char buffer[4096];
   while (std::chrono::steady_clock::now() < deadline) {
-    pollfd entry{m_Fd, POLLIN, 0};
-    if (poll(&entry, 1, 50) <= 0) continue;
-    ssize_t count = recv(m_Fd, buffer, sizeof(buffer), 0);
-    if (count <= 0) return true;
-    if (received != nullptr) received->append(buffer, static_cast<size_t>(count));
+    size_t count = 0;
+    const socketio::Read read =
+        socketio::readWithin(m_Fd, reinterpret_cast<uint8_t*>(buffer), sizeof(buffer), 50, &count);
+    if (read == socketio::Read::Closed) return true;
+    if (read == socketio::Read::Data && received != nullptr) received->append(buffer, count);
   }
   return false;
 }
 
 void RawConnection::Close() {
-  if (m_Fd >= 0) close(m_Fd);
+  socketio::closeSocket(m_Fd);
   m_Fd = -1;
 }
 

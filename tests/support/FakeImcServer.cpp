@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <chrono>
 
+#include "SocketIo.h"
+
 namespace imctest {
 namespace {
 
@@ -32,9 +34,7 @@ FakeImcServer::~FakeImcServer() {
 
 bool FakeImcServer::listen(uint16_t port, int receiveBuffer) {
   listener = std::make_unique<Network::TCPSocket>();
-  if (receiveBuffer > 0)
-    ::setsockopt(listener->getNativeHandle(), SOL_SOCKET, SO_RCVBUF, &receiveBuffer,
-                 sizeof receiveBuffer);
+  if (receiveBuffer > 0) socketio::setReceiveBuffer(listener->getNativeHandle(), receiveBuffer);
   if (!listener->bind(port, Network::Address::Loopback, true) || !listener->listen(4)) {
     stopListening();
     return false;
@@ -95,10 +95,7 @@ bool FakeImcServer::sendVolume(size_t total, double timeout_seconds) {
 
 void FakeImcServer::closeConnection(bool reset) {
   if (!connection) return;
-  if (reset) {
-    const linger abort{1, 0};
-    ::setsockopt(connection->getNativeHandle(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-  }
+  if (reset) socketio::setResetOnClose(connection->getNativeHandle());
   connection.reset();
 }
 

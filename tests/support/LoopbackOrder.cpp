@@ -1,12 +1,12 @@
 #include "LoopbackOrder.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
-#include <sys/socket.h>
-#include <unistd.h>
+
+#include <optional>
+
+#include "SocketIo.h"
 
 namespace testsupport {
 namespace {
@@ -41,26 +41,20 @@ class PinnedToOneCpu {
 }  // namespace
 
 bool DeliverInOrder(const std::function<bool()>& send, double timeout_seconds) {
-  const int sentinel = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  const int sentinel = socketio::openDatagram();
   if (sentinel < 0) return false;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bool ok = ::bind(sentinel, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::getsockname(sentinel, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+  const std::optional<socketio::Endpoint> self =
+      socketio::bindTo(sentinel, socketio::Endpoint::loopback(0));
+  bool ok = self.has_value();
   if (ok) {
     PinnedToOneCpu pin;
     ok = pin.ok() && send();
     const char mark = 1;
-    ok = ok && ::sendto(sentinel, &mark, 1, 0, reinterpret_cast<sockaddr*>(&address),
-                        sizeof address) == 1;
+    ok = ok && socketio::sendDatagram(sentinel, &mark, 1, *self);
   }
-  if (ok) {
-    pollfd waiting{sentinel, POLLIN, 0};
-    ok = ::poll(&waiting, 1, static_cast<int>(timeout_seconds * 1000)) == 1;
-  }
-  ::close(sentinel);
+  ok = ok && socketio::waitFor(sentinel, POLLIN, static_cast<int>(timeout_seconds * 1000)) ==
+                 socketio::Wait::Ready;
+  socketio::closeSocket(sentinel);
   return ok;
 }
 

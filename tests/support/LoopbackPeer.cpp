@@ -1,11 +1,7 @@
 #include "LoopbackPeer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 
@@ -16,6 +12,8 @@ namespace testsupport {
 namespace {
 constexpr int kBacklog = 4;
 constexpr double kPumpSlice = 0.05;
+constexpr int kConnectWaitMs = 10000;
+constexpr double kSendPatience = 30.0;  // for a peer that takes a while to read
 
 int toMs(double seconds) {
   return static_cast<int>(seconds * 1000);
@@ -33,11 +31,10 @@ LoopbackPeer::~LoopbackPeer() {
 
 bool LoopbackPeer::listen(uint16_t port, int receive_buffer) {
   stopListening();
-  listener = socketio::openListener("127.0.0.1", port, kBacklog, nullptr);
+  listener = socketio::openListener(socketio::Endpoint::loopback(port), kBacklog, nullptr);
   if (listener < 0) return false;
   // Set on the listener, so that an accepted connection has it from its first segment.
-  if (receive_buffer > 0)
-    ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+  if (receive_buffer > 0) socketio::setReceiveBuffer(listener, receive_buffer);
   listenPort = socketio::localPort(listener);
   return true;
 }
@@ -46,7 +43,7 @@ bool LoopbackPeer::accept(double timeout_seconds) {
   closeConnection();
   if (socketio::waitFor(listener, POLLIN, toMs(timeout_seconds)) != socketio::Wait::Ready)
     return false;
-  connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  connection = socketio::acceptClient(listener);
   return connection >= 0;
 }
 
@@ -58,15 +55,11 @@ void LoopbackPeer::stopListening() {
 
 bool LoopbackPeer::connectTo(uint16_t port, const std::string& ipv4, int receive_buffer) {
   closeConnection();
-  connection = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const std::optional<socketio::Endpoint> peer = socketio::Endpoint::parse(ipv4, port);
+  connection = socketio::openStream();
   if (connection < 0) return false;
-  if (receive_buffer > 0)
-    ::setsockopt(connection, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  if (::inet_pton(AF_INET, ipv4.c_str(), &address.sin_addr) != 1 ||
-      ::connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+  if (receive_buffer > 0) socketio::setReceiveBuffer(connection, receive_buffer);
+  if (!peer || !socketio::connectWithin(connection, *peer, kConnectWaitMs)) {
     closeConnection();
     return false;
   }
@@ -75,7 +68,7 @@ bool LoopbackPeer::connectTo(uint16_t port, const std::string& ipv4, int receive
 
 bool LoopbackPeer::send(const uint8_t* data, size_t length) {
   if (connection < 0) return false;
-  return ::send(connection, data, length, MSG_NOSIGNAL) == static_cast<ssize_t>(length);
+  return socketio::writeWithin(connection, data, length, kSendPatience);
 }
 
 bool LoopbackPeer::pump(double timeout_seconds) {

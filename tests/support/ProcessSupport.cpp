@@ -1,13 +1,10 @@
 #include "ProcessSupport.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <net/if.h>
-#include <netinet/in.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +18,7 @@
 #include <sstream>
 #include <thread>
 
+#include "SocketIo.h"
 #include "moos/ListeningSockets.h"
 
 namespace testsupport {
@@ -75,7 +73,7 @@ bool EnterOwnNetworkNamespace(std::string* why) {
     if (errno != EPERM) return Fail(why, "unshare");
     if (!EnterUserAndNetworkNamespace(why)) return false;
   }
-  int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  int fd = socketio::openDatagram();
   if (fd < 0) return Fail(why, "socket");
   ifreq request{};
   std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
@@ -92,14 +90,11 @@ bool WaitForTcpPort(int port, double timeout_seconds) {
 }
 
 RefusingPort::RefusingPort() {
-  m_Fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  if (m_Fd >= 0 && bind(m_Fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-      getsockname(m_Fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-    m_Port = ntohs(address.sin_port);
+  m_Fd = socketio::openStream();
+  if (m_Fd < 0) return;
+  const std::optional<socketio::Endpoint> bound =
+      socketio::bindTo(m_Fd, socketio::Endpoint::loopback(0));
+  if (bound) m_Port = bound->port();
 }
 
 RefusingPort::~RefusingPort() {

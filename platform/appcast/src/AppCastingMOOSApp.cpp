@@ -73,7 +73,7 @@ bool AppCastingMOOSApp::reportDue(double now) const {
   return now - m_last_report_time + slack >= m_term_report_interval;
 }
 
-bool AppCastingMOOSApp::PostReport(const std::string& directive) {
+bool AppCastingMOOSApp::PostReport(const std::string& /*directive*/) {  // no directive is acted on
   const double now = MOOSTime();
   if (!reportDue(now)) return false;
   // A fresh stream for each report: no text, no error state, the default number format.

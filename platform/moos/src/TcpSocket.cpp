@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "Ipv4Address.h"
+
 namespace MOOS {
 namespace Net {
 namespace {
@@ -34,19 +36,12 @@ bool ResolveIPv4(const std::string& host, int port, sockaddr_in& address, std::s
     error = "invalid port " + std::to_string(port);
     return false;
   }
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  int status = getaddrinfo(host.empty() ? "localhost" : host.c_str(), nullptr, &hints, &found);
-  if (status != 0 || found == nullptr) {
+  const int status = LookUpIPv4(host.empty() ? "localhost" : host, SOCK_STREAM,
+                                static_cast<uint16_t>(port), address);
+  if (status != 0) {
     error = "cannot resolve " + host + ": " + gai_strerror(status);
-    if (found != nullptr) freeaddrinfo(found);
     return false;
   }
-  std::memcpy(&address, found->ai_addr, sizeof(address));
-  freeaddrinfo(found);
-  address.sin_port = htons(static_cast<uint16_t>(port));
   return true;
 }
 
@@ -69,7 +64,7 @@ int BoundPort(int fd) {
   sockaddr_in address{};
   socklen_t length = sizeof(address);
   if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return -1;
-  return ntohs(address.sin_port);
+  return PortOf(address);
 }
 
 int ConnectTcp(const std::string& host, int port, int timeout_ms, std::string& error) {

@@ -1,8 +1,6 @@
 #include "moos/XPCUdpSocket.h"
 
-#include <arpa/inet.h>
 #include <netdb.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,6 +8,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+
+#include "Ipv4Address.h"
 
 namespace {
 std::string SystemError(const std::string& what) {
@@ -34,11 +34,8 @@ void XPCUdpSocket::vSetBroadcast(bool on) {
 }
 
 void XPCUdpSocket::vBindSocket() {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_ANY);
-  address.sin_port = htons(static_cast<uint16_t>(m_lPort));
-  if (bind(m_iSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+  const sockaddr_in address = MOOS::Net::AnyIPv4(static_cast<uint16_t>(m_lPort));
+  if (bind(m_iSocket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
     throw XPCException(SystemError("Error binding to port " + std::to_string(m_lPort)));
 }
 
@@ -51,9 +48,7 @@ int XPCUdpSocket::iRecieveMessage(void* buffer, int size) {
                         reinterpret_cast<sockaddr*>(&sender), &length);
   } while (received < 0 && errno == EINTR);
   if (received < 0) throw XPCException(SystemError("Error receiving datagram"));
-  char text[INET_ADDRSTRLEN] = {0};
-  inet_ntop(AF_INET, &sender.sin_addr, text, sizeof(text));
-  m_sSenderHost = text;
+  m_sSenderHost = MOOS::Net::DottedIPv4(sender);
   return static_cast<int>(received);
 }
 
@@ -71,16 +66,9 @@ int XPCUdpSocket::iRecieveMessage(void* buffer, int size, double timeout) {
 
 int XPCUdpSocket::iSendMessageTo(const void* buffer, int size, long port, const std::string& host) {
   if (port < 0 || port > 65535) throw XPCException("Invalid port " + std::to_string(port));
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_DGRAM;
-  addrinfo* found = nullptr;
-  int status = getaddrinfo(host.c_str(), nullptr, &hints, &found);
-  if (status != 0 || found == nullptr)
-    throw XPCException("Error resolving " + host + ": " + gai_strerror(status));
-  sockaddr_in address = *reinterpret_cast<sockaddr_in*>(found->ai_addr);
-  freeaddrinfo(found);
-  address.sin_port = htons(static_cast<uint16_t>(port));
+  sockaddr_in address{};
+  const int status = MOOS::Net::LookUpIPv4(host, SOCK_DGRAM, static_cast<uint16_t>(port), address);
+  if (status != 0) throw XPCException("Error resolving " + host + ": " + gai_strerror(status));
   ssize_t sent = sendto(m_iSocket, buffer, static_cast<size_t>(size < 0 ? 0 : size), MSG_NOSIGNAL,
                         reinterpret_cast<sockaddr*>(&address), sizeof(address));
   if (sent < 0) throw XPCException(SystemError("Error sending datagram"));

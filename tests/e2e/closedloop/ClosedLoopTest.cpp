@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Angles.h"
 #include "ImcConsole.h"
 #include "JsonText.h"
 #include "PlanSamples.h"
@@ -29,7 +30,7 @@ namespace {
 constexpr double kOriginLon = -70.330398559570312;
 constexpr double kOriginLat = 43.825298309326172;
 constexpr double kMetresPerDegreeLat = 111132.0;
-const double kMetresPerDegreeLon = 111320.0 * std::cos(kOriginLat * M_PI / 180.0);
+const double kMetresPerDegreeLon = 111320.0 * std::cos(angles::radiansFromDegrees(kOriginLat));
 constexpr double kStartupPatience = 30.0;
 constexpr double kPlanPatience = 60.0;
 

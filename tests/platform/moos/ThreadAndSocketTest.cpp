@@ -1,8 +1,6 @@
 // CMOOSThread and XPCUdpSocket, the board emulator's platform pieces.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <pthread.h>
-#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -10,6 +8,7 @@
 #include <thread>
 
 #include "ProcessSupport.h"
+#include "SocketIo.h"
 #include "moos/MOOSThread.h"
 #include "moos/XPCUdpSocket.h"
 
@@ -83,10 +82,7 @@ TEST(MOOSThreadTest, AThreadTheSystemCannotCreateIsReportedAndNotRunning) {
 
 // The port the system gave a socket bound to port 0.
 int BoundPort(const XPCUdpSocket& socket) {
-  sockaddr_in address{};
-  socklen_t length = sizeof(address);
-  getsockname(socket.iGetSocketFd(), reinterpret_cast<sockaddr*>(&address), &length);
-  return ntohs(address.sin_port);
+  return socketio::localPort(socket.iGetSocketFd());
 }
 
 TEST(XPCUdpSocketTest, SendsAndReceivesOnLoopback) {

@@ -1,16 +1,14 @@
 #include "SimLite.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <memory>
 #include <string>
 
+#include "Angles.h"
+#include "SocketIo.h"
 #include "moos/AppHarness.h"
 #include "moos/MOOSTime.h"
 
@@ -22,38 +20,30 @@ using Harness = MOOS::AppHarness;
 class EmulatorSide {
  public:
   EmulatorSide() {
-    m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = to(0);
-    socklen_t length = sizeof address;
-    ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-    m_port = ntohs(address.sin_port);
+    m_fd = socketio::openDatagram();
+    const std::optional<socketio::Endpoint> bound = socketio::bindTo(m_fd, to(0));
+    m_port = bound ? bound->port() : 0;
   }
-  ~EmulatorSide() { ::close(m_fd); }
+  ~EmulatorSide() { socketio::closeSocket(m_fd); }
   int port() const { return m_port; }
 
   void sendCommand(const double (&slots)[6], int simPort) const {
-    sockaddr_in address = to(simPort);
-    ::sendto(m_fd, slots, sizeof slots, 0, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socketio::sendDatagram(m_fd, slots, sizeof slots, to(simPort));
   }
   // The newest state datagram waiting, after waiting up to 10 s for the first (the test host
   // is little-endian, as the wire is).
   bool newestState(double (&values)[15]) const {
-    pollfd ready{m_fd, POLLIN, 0};
-    if (::poll(&ready, 1, 10000) != 1) return false;
+    if (socketio::waitFor(m_fd, POLLIN, 10000) != socketio::Wait::Ready) return false;
     bool got = false;
-    while (::recv(m_fd, values, sizeof values, MSG_DONTWAIT) == static_cast<ssize_t>(sizeof values))
+    while (socketio::receiveDatagram(m_fd, values, sizeof values) ==
+           static_cast<long>(sizeof values))
       got = true;
     return got;
   }
 
  private:
-  static sockaddr_in to(int port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    return address;
+  static socketio::Endpoint to(int port) {
+    return socketio::Endpoint::loopback(static_cast<uint16_t>(port));
   }
   int m_fd = -1;
   int m_port = 0;
@@ -87,7 +77,7 @@ TEST(SimLiteTest, CommandsDriveTheModelAndTheStateGoesToBusAndEmulator) {
   EXPECT_NEAR(s.north, 0.0, 1e-6);
   EXPECT_DOUBLE_EQ(harness.PostingsOf("NAV_X").back().GetDouble(), s.east);
   EXPECT_DOUBLE_EQ(harness.PostingsOf("NAV_HEADING").back().GetDouble(), 90.0);
-  EXPECT_NEAR(harness.PostingsOf("NAV_YAW").back().GetDouble(), -M_PI / 2, 1e-12);
+  EXPECT_NEAR(harness.PostingsOf("NAV_YAW").back().GetDouble(), -angles::kPi / 2, 1e-12);
   EXPECT_NEAR(harness.PostingsOf("NAV_LAT").back().GetDouble(), 31.2, 1e-6);
   EXPECT_GT(harness.PostingsOf("NAV_LONG").back().GetDouble(), 121.5);
 

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "Angles.h"
+
 namespace {
 
 using simlite::Actuators;
@@ -27,7 +29,7 @@ TEST(VehicleModelTest, ElevatorPitchesAndPitchChangesDepth) {
   // Steady pitch: pitchGain * elevator * speed / pitchRestore = 0.4 * -1 * 1 / 0.2 = -2 deg.
   EXPECT_NEAR(model.state().pitch, -2.0, 1e-3);
   EXPECT_GT(model.state().depth, 0.5);  // nose down dives
-  EXPECT_NEAR(model.state().depthRate, std::sin(2.0 * M_PI / 180.0), 1e-3);
+  EXPECT_NEAR(model.state().depthRate, std::sin(angles::radiansFromDegrees(2.0)), 1e-3);
   // Heading 0 (north): the vehicle moved north only.
   EXPECT_GT(model.state().north, 60.0);
   EXPECT_NEAR(model.state().east, 0.0, 1e-9);

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <string>
 
+#include "JsonReadings.h"
 #include "JsonText.h"
 #include "ProcessFixture.h"
 #include "moos/MOOSTime.h"

@@ -1,10 +1,5 @@
 // pBenchBoard as a process, in the binary's own network namespace (port 8001 is fixed).
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -12,23 +7,13 @@
 #include <string>
 
 #include "ProcessFixture.h"
+#include "SocketIo.h"
 
 namespace {
 
 constexpr int kBoardPort = 8001;
 constexpr double kPatience = 30.0;
-
-int loopbackSocket(int type) {
-  return socket(AF_INET, type | SOCK_CLOEXEC, 0);
-}
-
-sockaddr_in loopback(int port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  return address;
-}
+constexpr int kPatienceMs = 30000;
 
 class EmulatorProcess : public testsupport::ProcessFixture {
  protected:
@@ -45,10 +30,10 @@ class EmulatorProcess : public testsupport::ProcessFixture {
 };
 
 TEST_F(EmulatorProcess, LiveListenerOnTheBoardPortEndsItWithStatus255) {
-  const int listener = loopbackSocket(SOCK_STREAM);
-  sockaddr_in address = loopback(kBoardPort);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
+  std::string failure;
+  const int listener =
+      socketio::openListener(socketio::Endpoint::loopback(kBoardPort), 1, &failure);
+  ASSERT_GE(listener, 0) << failure;
 
   testsupport::ChildProcess emulator;
   const std::string log = inFolder("pBenchBoard.log");
@@ -63,7 +48,7 @@ TEST_F(EmulatorProcess, LiveListenerOnTheBoardPortEndsItWithStatus255) {
   EXPECT_NE(output.find("Emulator launching as pBenchBoard\n"), std::string::npos) << output;
   EXPECT_NE(output.find("Connect ... \n"), std::string::npos) << output;
   EXPECT_NE(output.find("--------------------\n"), std::string::npos) << output;
-  close(listener);
+  socketio::closeSocket(listener);
 }
 
 TEST_F(EmulatorProcess, RestartIsNotBlockedByTheConnectionOfTheLastRun) {
@@ -73,16 +58,14 @@ TEST_F(EmulatorProcess, RestartIsNotBlockedByTheConnectionOfTheLastRun) {
 
   // A board link is connected when the emulator dies: the emulator's side of that connection
   // closes first and lingers.
-  const int link = loopbackSocket(SOCK_STREAM);
-  sockaddr_in address = loopback(kBoardPort);
-  ASSERT_EQ(connect(link, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  const int link = socketio::openStream();
+  ASSERT_TRUE(socketio::connectWithin(link, socketio::Endpoint::loopback(kBoardPort), kPatienceMs));
   first.Signal(SIGKILL);
   ASSERT_TRUE(first.Wait(kPatience));
-  pollfd entry{link, POLLIN, 0};
-  ASSERT_EQ(poll(&entry, 1, static_cast<int>(kPatience * 1000)), 1);
-  char byte;
-  EXPECT_LE(recv(link, &byte, 1, 0), 0);  // end of stream
-  close(link);
+  uint8_t byte;
+  size_t count = 0;
+  EXPECT_EQ(socketio::readWithin(link, &byte, 1, kPatienceMs, &count), socketio::Read::Closed);
+  socketio::closeSocket(link);
 
   testsupport::ChildProcess second;
   const std::string log = inFolder("pBenchBoard.log");

@@ -2,10 +2,7 @@
 // both sides: a fake board link on the TCP port and a fake simulation on UDP.
 #include "Emulator.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -26,6 +23,7 @@
 #include "LoopbackPeer.h"
 #include "OwnNetwork.h"
 #include "ProcessSupport.h"
+#include "SocketIo.h"
 
 namespace benchboard {
 namespace {
@@ -366,12 +364,9 @@ TEST_F(EmulatorTest, ABroadcastSimulationHostTakesStateFromAnyAddressOfItsNetwor
 }
 
 TEST_F(EmulatorTest, TakenUdpPortGivesRunWarningAndTheBoardSideStillWorks) {
-  const int blocker = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_ANY);
-  address.sin_port = htons(static_cast<uint16_t>(local_port));
-  ASSERT_EQ(bind(blocker, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  const int blocker = socketio::openDatagram();
+  ASSERT_TRUE(
+      socketio::bindTo(blocker, socketio::Endpoint::any(static_cast<uint16_t>(local_port))));
 
   start(mission());
   EXPECT_TRUE(hasRunWarning(*app, "Local port Open Field"));
@@ -384,7 +379,7 @@ TEST_F(EmulatorTest, TakenUdpPortGivesRunWarningAndTheBoardSideStillWorks) {
   ASSERT_TRUE(step());
   EXPECT_EQ(app->sentSlots()[kSlotThrust], 1525);
   EXPECT_TRUE(readTelemetry(link, kWait));
-  close(blocker);
+  socketio::closeSocket(blocker);
 }
 
 TEST_F(EmulatorTest, SimulationHostThatDoesNotResolveIsReportedAndStepsGoOn) {

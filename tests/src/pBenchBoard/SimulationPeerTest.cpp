@@ -5,13 +5,6 @@
 namespace benchboard {
 namespace {
 
-TEST(SimulationPeer, ResolvesAddressesAndLoopbackNames) {
-  EXPECT_EQ(resolveIPv4("127.0.0.1"), "127.0.0.1");
-  EXPECT_EQ(resolveIPv4("localhost"), "127.0.0.1");
-  EXPECT_EQ(resolveIPv4(""), "");
-  EXPECT_EQ(resolveIPv4("300.1.2.3"), "");
-}
-
 TEST(SimulationPeer, UnresolvedHostIsRetriedAtMostEveryFewSeconds) {
   SimulationPeer peer("sim");
   EXPECT_TRUE(peer.resolveDue(100.0));  // never tried

@@ -1,14 +1,11 @@
 // pDeckConsole as a process on the real bus, in a network namespace of its own (its ports 6001
 // and 8000, and the bus port, are fixed): command words posted on the bus become requests, and
 // replies and telemetry are printed.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "FakeImcServer.h"
 #include "ProcessFixture.h"
+#include "SocketIo.h"
 
 namespace {
 
@@ -57,15 +54,10 @@ TEST_F(DeckConsoleProcess, CommandWordsReachTheServerAndRepliesAndTelemetryPrint
   IMC::VehicleState state;
   state.op_mode = 4;
   const std::vector<uint8_t> datagram = imctest::packetBytes(state);
-  const int sender = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in telemetry{};
-  telemetry.sin_family = AF_INET;
-  telemetry.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  telemetry.sin_port = htons(6001);
-  ASSERT_EQ(::sendto(sender, datagram.data(), datagram.size(), 0,
-                     reinterpret_cast<const sockaddr*>(&telemetry), sizeof telemetry),
-            static_cast<ssize_t>(datagram.size()));
-  ::close(sender);
+  const int sender = socketio::openDatagram();
+  ASSERT_TRUE(socketio::sendDatagram(sender, datagram.data(), datagram.size(),
+                                     socketio::Endpoint::loopback(6001)));
+  socketio::closeSocket(sender);
 
   ASSERT_TRUE(bustest::WaitForLine(console, "server receive PlanDB: ", kPatience))
       << console.Output();

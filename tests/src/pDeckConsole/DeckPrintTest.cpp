@@ -1,18 +1,16 @@
 // What the console prints of the IMC messages it receives, and how it drains the telemetry
 // datagrams and the reply stream at each step.
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
 
+#include "Angles.h"
 #include "DeckConsoleFixture.h"
 #include "LoopbackOrder.h"
 #include "MessageText.h"
 #include "ProcessSupport.h"
+#include "SocketIo.h"
 
 namespace {
 
@@ -71,8 +69,8 @@ std::vector<std::unique_ptr<IMC::Message>> printTableMessages() {
   std::vector<std::unique_ptr<IMC::Message>> messages;
   auto announce = std::make_unique<IMC::Announce>(stamped<IMC::Announce>());
   announce->sys_name = "bench";
-  announce->lat = M_PI / 4;
-  announce->lon = -M_PI / 2;
+  announce->lat = angles::kPi / 4;
+  announce->lon = -angles::kPi / 2;
   announce->height = 2.5f;
   messages.push_back(std::move(announce));
   auto plans = std::make_unique<IMC::PlanDB>(stamped<IMC::PlanDB>());
@@ -87,12 +85,12 @@ std::vector<std::unique_ptr<IMC::Message>> printTableMessages() {
   messages.push_back(std::move(control));
   messages.push_back(std::make_unique<IMC::MsgList>(deviceList()));
   auto state = std::make_unique<IMC::EstimatedState>(stamped<IMC::EstimatedState>());
-  state->lat = M_PI / 6;
-  state->lon = -M_PI / 3;
+  state->lat = angles::kPi / 6;
+  state->lon = -angles::kPi / 3;
   state->depth = 2.5f;
-  state->phi = static_cast<float>(M_PI / 2);
-  state->theta = static_cast<float>(-M_PI / 4);
-  state->psi = static_cast<float>(M_PI);
+  state->phi = static_cast<float>(angles::kPi / 2);
+  state->theta = static_cast<float>(-angles::kPi / 4);
+  state->psi = static_cast<float>(angles::kPi);
   state->height = 99;  // not printed
   messages.push_back(std::move(state));
   auto vehicle = std::make_unique<IMC::VehicleState>(stamped<IMC::VehicleState>());
@@ -189,19 +187,16 @@ TEST_F(DeckConsoleTest, RepliesSharingAReadOrSplitOverReadsAllPrintOnce) {
 TEST_F(DeckConsoleTest, TelemetryIsTakenFromTheLoopbackAddressOnly) {
   start();
   const std::vector<uint8_t> datagram = imctest::packetBytes(*printTableMessages()[5]);
-  const int sender = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in other{};
-  other.sin_family = AF_INET;
-  other.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1);  // 127.0.0.2, also this host
-  other.sin_port = htons(deckconsole::kTelemetryPort);
+  const int sender = socketio::openDatagram();
+  // 127.0.0.2, also this host
+  const socketio::Endpoint other(socketio::kLoopbackAddress + 1, deckconsole::kTelemetryPort);
   ASSERT_TRUE(testsupport::DeliverInOrder(
       [&] {
-        ::sendto(sender, datagram.data(), datagram.size(), 0,
-                 reinterpret_cast<const sockaddr*>(&other), sizeof other);
+        socketio::sendDatagram(sender, datagram.data(), datagram.size(), other);
         return true;
       },
       kPatience));
-  ::close(sender);
+  socketio::closeSocket(sender);
   ASSERT_TRUE(harness->Step());
   EXPECT_EQ(out.take(), "");
   ASSERT_TRUE(sendTelemetry({datagram}));
@@ -229,9 +224,9 @@ TEST_F(DeckConsoleTest, ATelemetryFloodCannotHoldTheStep) {
   std::atomic<bool> stop{false};
   const std::vector<uint8_t> datagram = imctest::packetBytes(*printTableMessages()[5]);
   std::thread flood([&] {
-    const int sender = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int sender = socketio::openDatagram();
     while (!stop) sendToTelemetryPort(sender, datagram);
-    ::close(sender);
+    socketio::closeSocket(sender);
   });
   for (int step = 0; step < 5; ++step) {
     ASSERT_TRUE(harness->Step());

@@ -1,12 +1,13 @@
 #include <cmath>
 #include <limits>
 
+#include "Angles.h"
 #include "HullLinkFixture.h"
 #include "JsonText.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using angles::kPi;
 
 class DeviceMonitorRecord : public HullLinkFixture {
  protected:

@@ -2,11 +2,12 @@
 #include <cstring>
 #include <limits>
 
+#include "Angles.h"
 #include "HullLinkFixture.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using angles::kPi;
 const char* const kParseFailure = "Failed to parse JSON string.\n";
 
 class HullLinkMail : public HullLinkFixture {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "JsonReadings.h"
 #include "JsonText.h"
 #include "ProcessFixture.h"
 #include "support/SampleStore.h"

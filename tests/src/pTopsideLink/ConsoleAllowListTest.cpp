@@ -1,15 +1,15 @@
 // Which console addresses the ConsoleAllow setting accepts.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include "ConsoleAllowList.h"
+#include "Ipv4Address.h"
 
 namespace {
 
 uint32_t address(const char* dotted) {
-  in_addr parsed{};
-  EXPECT_EQ(inet_pton(AF_INET, dotted, &parsed), 1) << dotted;
-  return ntohl(parsed.s_addr);
+  const std::optional<uint32_t> parsed = socketio::parseIPv4(dotted);
+  EXPECT_TRUE(parsed.has_value()) << dotted;
+  return parsed.value_or(0);
 }
 
 TEST(ConsoleAllowList, AcceptsTheListedAddressesAndNetworksOnly) {

@@ -14,6 +14,7 @@
 
 #include "DownloadService.h"
 #include "ProcessSupport.h"
+#include "SocketIo.h"
 #include "dune/DUNE.h"
 
 namespace {
@@ -49,8 +50,7 @@ class Downloader {
            ::recv(m_socket->getNativeHandle(), &byte, 1, 0) == 0;
   }
   void reset() {
-    const linger abort{1, 0};
-    ::setsockopt(m_socket->getNativeHandle(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    socketio::setResetOnClose(m_socket->getNativeHandle());
     m_socket.reset();
   }
   void close() { m_socket.reset(); }

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <fstream>
 
+#include "Angles.h"
 #include "TopsideLinkFixture.h"
 
 namespace {
@@ -92,8 +93,8 @@ TEST_F(PlanDb, PointsGetNorthAndEastFromTheOriginAndTheRecordIsStamped) {
     double distance = 0, azimuth = 0, backAzimuth = 0;
     earth.Inverse(lat0, lon0, static_cast<float>(points[i].second),
                   static_cast<float>(points[i].first), distance, azimuth, backAzimuth);
-    const double north = distance * std::cos(azimuth * M_PI / 180.0);
-    const double east = distance * std::sin(azimuth * M_PI / 180.0);
+    const double north = distance * std::cos(angles::radiansFromDegrees(azimuth));
+    const double east = distance * std::sin(angles::radiansFromDegrees(azimuth));
     ASSERT_TRUE(point["north"].isDouble());
     ASSERT_TRUE(point["east"].isDouble());
     EXPECT_NEAR(point["north"].asDouble(), north, 0.1);

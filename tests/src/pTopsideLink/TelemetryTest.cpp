@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 
+#include "Angles.h"
 #include "TopsideLinkFixture.h"
 
 namespace {
@@ -98,22 +99,27 @@ TEST_F(Telemetry, AnnounceNamesTheVehicleAndItsServices) {
   EXPECT_EQ(announce.sys_name, "alpha");
   EXPECT_EQ(announce.sys_type, IMC::SYSTEMTYPE_UUV);
   EXPECT_EQ(announce.owner, 0);
-  EXPECT_DOUBLE_EQ(announce.lat, M_PI / 4);
-  EXPECT_DOUBLE_EQ(announce.lon, -M_PI / 2);
+  EXPECT_DOUBLE_EQ(announce.lat, angles::kPi / 4);
+  EXPECT_DOUBLE_EQ(announce.lon, -angles::kPi / 2);
   EXPECT_EQ(announce.height, 12.5f) << "the depth, not the height";
   EXPECT_EQ(announce.services,
             "dune://0.0.0.0/version/2022.04.0;imc+info://0.0.0.0/version/5.4.30-8be592a;"
             "imc+tcp://10.1.2.3:" +
                 std::to_string(app->consolePort()) + "/");
   const auto& state = find<IMC::EstimatedState>(next);
-  EXPECT_DOUBLE_EQ(state.lat, M_PI / 4);
+  EXPECT_DOUBLE_EQ(state.lat, angles::kPi / 4);
   EXPECT_EQ(state.height, 3.0f);
   EXPECT_EQ(state.depth, 12.5f);
 }
 
 TEST_F(Telemetry, HeadingBecomesPsiInRadians) {
-  const std::vector<std::pair<double, double>> cases = {
-      {90, M_PI / 2}, {270, -M_PI / 2}, {180, M_PI}, {0, 0}, {360, 0}, {400, 0}, {-10, 0}};
+  const std::vector<std::pair<double, double>> cases = {{90, angles::kPi / 2},
+                                                        {270, -angles::kPi / 2},
+                                                        {180, angles::kPi},
+                                                        {0, 0},
+                                                        {360, 0},
+                                                        {400, 0},
+                                                        {-10, 0}};
   for (const auto& [yaw, psi] : cases) {
     SCOPED_TRACE(yaw);
     const Set set = sendAfter({record(R"({"yaw": )" + std::to_string(yaw) + "}")});
@@ -154,7 +160,7 @@ TEST_F(Telemetry, TheDeviceRecordIsTakenWholeOrNotAtAll) {
         R"({"depth": [1], "yaw": 1})", R"({"yaw": 1e39})", "[1, 2]", "not json"}) {
     SCOPED_TRACE(bad);
     set = sendAfter({record(bad)});
-    EXPECT_EQ(find<IMC::EstimatedState>(set).psi, static_cast<float>(M_PI / 2));
+    EXPECT_EQ(find<IMC::EstimatedState>(set).psi, static_cast<float>(angles::kPi / 2));
     EXPECT_EQ(parameters(set), expected);
   }
 }

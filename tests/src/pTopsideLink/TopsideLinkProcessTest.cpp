@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 
+#include "Angles.h"
 #include "ImcConsole.h"
 #include "JsonText.h"
 #include "PlanSamples.h"
@@ -196,7 +197,8 @@ TEST_F(TopsideLinkProcess, AConsoleListsAndFetchesLogFilesAndTelemetryArrives) {
     ASSERT_NE(message, nullptr) << topsideLink.Output();
     if (message->getId() != IMC::EstimatedState::c_id) continue;
     const auto& state = static_cast<const IMC::EstimatedState&>(*message);
-    seen = std::fabs(state.lat - M_PI / 4) < 1e-9 && std::fabs(state.psi - M_PI / 2) < 1e-6;
+    seen = std::fabs(state.lat - angles::kPi / 4) < 1e-9 &&
+           std::fabs(state.psi - angles::kPi / 2) < 1e-6;
   }
   EXPECT_NE(topsideLink.Output().find("sendSize: 131072\n"), std::string::npos);
 }

@@ -41,7 +41,7 @@ class CMOOSApp {
   // The steps a program overrides. OnConnectToServer runs on the communication thread.
   virtual bool OnStartUp() { return true; }
   virtual bool OnConnectToServer() { return true; }
-  virtual bool OnNewMail(MOOSMSG_LIST& mail) { return true; }
+  virtual bool OnNewMail(MOOSMSG_LIST& /*mail*/) { return true; }
   virtual bool Iterate() { return true; }
 
   // Subscribes to a variable; the interval is accepted and treated as 0 (every posting).

@@ -13,6 +13,7 @@
 
 #include "AlarmWarden.h"
 #include "AppFixture.h"
+#include "JsonReadings.h"
 #include "JsonText.h"
 
 class WardenFixture : public testsupport::AppFixture<AlarmWarden> {

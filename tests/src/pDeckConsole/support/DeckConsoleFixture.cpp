@@ -1,13 +1,11 @@
 #include "DeckConsoleFixture.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <sstream>
 
 #include "LoopbackOrder.h"
 #include "OwnNetwork.h"
 #include "ProcessSupport.h"
+#include "SocketIo.h"
 
 void DeckConsoleTest::SetUp() {
   REQUIRE_OWN_NETWORK();
@@ -15,7 +13,7 @@ void DeckConsoleTest::SetUp() {
 
 void DeckConsoleTest::TearDown() {
   AppFixture::TearDown();
-  if (telemetrySender >= 0) ::close(telemetrySender);
+  socketio::closeSocket(telemetrySender);
 }
 
 void DeckConsoleTest::start(bool withServer, const std::string& block) {
@@ -39,7 +37,7 @@ bool DeckConsoleTest::sendReply(const std::vector<uint8_t>& bytes) {
 
 bool DeckConsoleTest::sendBoth(const std::vector<std::vector<uint8_t>>& datagrams,
                                const std::vector<uint8_t>& bytes) {
-  if (telemetrySender < 0) telemetrySender = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (telemetrySender < 0) telemetrySender = socketio::openDatagram();
   return testsupport::DeliverInOrder(
       [&] {
         for (const std::vector<uint8_t>& datagram : datagrams)
@@ -50,11 +48,6 @@ bool DeckConsoleTest::sendBoth(const std::vector<std::vector<uint8_t>>& datagram
 }
 
 bool sendToTelemetryPort(int socket, const std::vector<uint8_t>& datagram) {
-  sockaddr_in console{};
-  console.sin_family = AF_INET;
-  console.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  console.sin_port = htons(deckconsole::kTelemetryPort);
-  return ::sendto(socket, datagram.data(), datagram.size(), 0,
-                  reinterpret_cast<const sockaddr*>(&console),
-                  sizeof console) == static_cast<ssize_t>(datagram.size());
+  return socketio::sendDatagram(socket, datagram.data(), datagram.size(),
+                                socketio::Endpoint::loopback(deckconsole::kTelemetryPort));
 }

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "Angles.h"
+
 namespace drivetest {
 
 struct VehicleModel {
@@ -30,7 +32,7 @@ struct VehicleModel {
       yaw_rate += h * (kYawPerRudder * speed * rudder - yaw_rate) / kYawLag;
       heading = std::fmod(heading + h * yaw_rate + 360.0, 360.0);
       pitch += h * (kPitchPerElevator * speed * elevator - kPitchRestoring * pitch);
-      depth -= h * speed * std::sin(pitch * M_PI / 180.0);
+      depth -= h * speed * std::sin(angles::radiansFromDegrees(pitch));
     }
   }
 };

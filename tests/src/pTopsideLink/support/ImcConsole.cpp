@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "SocketIo.h"
+
 namespace topsidetest {
 
 namespace {
@@ -98,8 +100,7 @@ bool ImcConsole::waitClosed(double seconds, const Pump& pump) {
 
 void ImcConsole::reset() {
   if (!m_socket) return;
-  const linger abort{1, 0};
-  ::setsockopt(m_socket->getNativeHandle(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  socketio::setResetOnClose(m_socket->getNativeHandle());
   m_socket.reset();
 }
 

@@ -31,29 +31,67 @@ TEST(JsonTextTest, ClassicParseAllowsCommentsAndTakesObjectsOnly) {
       jsontext::parseJsonObjectClassic(std::string(5000, '[') + std::string(5000, ']'), value));
 }
 
-TEST(JsonTextTest, MemberReadersCheckTypesAndRanges) {
-  Json::Value object;
-  ASSERT_TRUE(jsontext::parseJsonObject(
-      R"({"i": 7, "big": 3e10, "real": 2.9, "text": "x", "null": null})", object));
-  int i = -1;
-  EXPECT_TRUE(jsontext::readIntMember(object, "i", i));
-  EXPECT_EQ(i, 7);
-  EXPECT_TRUE(jsontext::readIntMember(object, "real", i));
-  EXPECT_EQ(i, 2);  // truncated toward zero
-  EXPECT_FALSE(jsontext::readIntMember(object, "big", i));
-  EXPECT_FALSE(jsontext::readIntMember(object, "text", i));
-  EXPECT_TRUE(jsontext::readIntMember(object, "absent", i));
-  EXPECT_EQ(i, 0);
-  double number = -1;
-  EXPECT_TRUE(jsontext::readNumberMember(object, "null", number));
-  EXPECT_EQ(number, 0);
-  std::string text;
-  EXPECT_TRUE(jsontext::readTextMember(object, "text", text));
-  EXPECT_EQ(text, "x");
-  EXPECT_FALSE(jsontext::readTextMember(object, "i", text));
-  // memberOf never asserts on a value that is not an object.
-  EXPECT_TRUE(jsontext::memberOf(Json::Value(5), "i").isNull());
-  EXPECT_TRUE(jsontext::memberOf(Json::Value(Json::arrayValue), "i").isNull());
+// The whole-text parse refuses what follows the value, except white space and comments; the
+// plain parse ignores it.
+TEST(JsonTextTest, WholeParseTakesOneValueOnly) {
+  const struct {
+    const char* text;
+    bool plain;
+    bool whole;
+  } cases[] = {
+      {"{\"a\": 1}", true, true}, {"// a note\n{} /* why */ \n", true, true},
+      {"{} x", true, false},      {"[1] [2]", true, false},
+      {"{\"a\":", false, false},  {"", false, false},
+  };
+  for (const auto& c : cases) {
+    Json::Value value = "unchanged";
+    std::string errors;
+    EXPECT_EQ(jsontext::parseJson(c.text, value), c.plain) << c.text;
+    EXPECT_EQ(jsontext::parseWholeJson(c.text, value, &errors), c.whole) << c.text;
+    EXPECT_EQ(errors.empty(), c.whole) << c.text;
+  }
+  Json::Value value = "unchanged";
+  std::string errors;
+  EXPECT_FALSE(jsontext::parseWholeJson("{} x", value, &errors));
+  EXPECT_EQ(value, Json::Value("unchanged"));
+  EXPECT_FALSE(
+      jsontext::parseWholeJson(std::string(5000, '[') + std::string(5000, ']'), value, &errors));
+  EXPECT_FALSE(errors.empty());
+  EXPECT_TRUE(jsontext::parseWholeJson("[1]", value));
+  EXPECT_EQ(value.size(), 1u);
+}
+
+// A classic parse that fails keeps what was read before the error: a command cut short still
+// names its action.
+TEST(JsonTextTest, ClassicParseKeepsWhatWasReadBeforeAnError) {
+  const struct {
+    const char* text;
+    bool whole;
+    const char* kept;  // the value afterwards, as compact JSON text
+  } cases[] = {
+      {R"({"action": "start", "taskName": "t1"})", true, R"({"action":"start","taskName":"t1"})"},
+      {R"({"action": "start", "taskName": "t1" x)", false, R"({"action":"start","taskName":"t1"})"},
+      {R"({"a": 1, "b": })", false, R"({"a":1,"b":null})"},
+      {"[1, 2", false, "[1,2]"},
+      {"[1] x", true, "[1]"},
+      {"tru", false, "null"},
+      {"", false, "null"},
+  };
+  Json::StreamWriterBuilder compact;
+  compact["indentation"] = "";
+  for (const auto& c : cases) {
+    Json::Value value = "stale";
+    EXPECT_EQ(jsontext::parseJsonClassic(c.text, value), c.whole) << c.text;
+    EXPECT_EQ(Json::writeString(compact, value), c.kept) << c.text;
+  }
+  // Past the nesting limit nothing is kept.
+  Json::Value value = "stale";
+  EXPECT_FALSE(jsontext::parseJsonClassic(std::string(5000, '[') + std::string(5000, ']'), value));
+  EXPECT_TRUE(value.isNull());
+  // The object parse leaves its output untouched on failure.
+  Json::Value object = "unchanged";
+  EXPECT_FALSE(jsontext::parseJsonObjectClassic(R"({"a": 1, "b": })", object));
+  EXPECT_EQ(object, Json::Value("unchanged"));
 }
 
 TEST(JsonTextTest, WriterUsesTheStreamWriterDefaults) {

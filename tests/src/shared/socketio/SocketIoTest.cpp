@@ -1,18 +1,26 @@
-// The socket layer on its own: the whole-frame writer against a peer that stops reading or has
-// gone, the listener's failure texts, and waits and reads on a socket pair.
+// The socket layer's streams on their own: the whole-frame writer against a peer that stops
+// reading or has gone, the listener (its failure texts, accept, a restart on a port that a
+// closing connection still holds), connects, and waits and reads on a socket pair.
 #include "SocketIo.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <vector>
+
+#include "OwnNetwork.h"
+#include "ProcessSupport.h"
 
 namespace {
 
 constexpr size_t kFrame = 21;
+constexpr int kPatienceMs = 10000;
 
 struct SocketPair {
   SocketPair() { EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0); }
@@ -74,15 +82,109 @@ TEST(FrameWriter, APartlyWrittenFrameIsCompletedBeforeTheNext) {
 
 TEST(Listener, FailuresNameTheStepAndTheSystemsText) {
   std::string failure;
-  const int first = socketio::openListener("127.0.0.1", 0, 4, &failure);
+  const int first = socketio::openListener(socketio::Endpoint::loopback(0), 4, &failure);
   ASSERT_GE(first, 0) << failure;
   const uint16_t port = socketio::localPort(first);
   ASSERT_NE(port, 0);
-  EXPECT_EQ(socketio::openListener("127.0.0.1", port, 4, &failure), -1);
+  EXPECT_EQ(socketio::openListener(socketio::Endpoint::loopback(port), 4, &failure), -1);
   EXPECT_EQ(failure, "bind: Address already in use");
-  EXPECT_EQ(socketio::openListener("not an address", 0, 4, &failure), -1);
-  EXPECT_EQ(failure, "bind: Invalid argument");
+  // 192.0.2.1 (a documentation address) is no address of this host.
+  EXPECT_EQ(socketio::openListener(socketio::Endpoint(0xC0000201u, 0), 4, &failure), -1);
+  EXPECT_EQ(failure, "bind: Cannot assign requested address");
   socketio::closeSocket(first);
+}
+
+// A connected pair over loopback TCP: the connecting end and the accepted one.
+struct LoopbackConnection {
+  explicit LoopbackConnection(int listener) : client(socketio::openStream()) {
+    const std::optional<socketio::Endpoint> at = socketio::localEndpoint(listener);
+    if (!at || !socketio::connectWithin(client, *at, kPatienceMs) ||
+        socketio::waitFor(listener, POLLIN, kPatienceMs) != socketio::Wait::Ready)
+      return;
+    server = socketio::acceptClient(listener, &peer);
+  }
+  ~LoopbackConnection() {
+    socketio::closeSocket(client);
+    socketio::closeSocket(server);
+  }
+  LoopbackConnection(const LoopbackConnection&) = delete;
+  LoopbackConnection& operator=(const LoopbackConnection&) = delete;
+  int client;
+  int server = -1;
+  socketio::Endpoint peer;  // as the accept saw the client
+};
+
+TEST(Listener, AcceptsNonBlockingConnectionsAndNamesThePeer) {
+  const int listener = socketio::openListener(socketio::Endpoint::loopback(0), 4, nullptr);
+  ASSERT_GE(listener, 0);
+  EXPECT_EQ(socketio::acceptClient(listener), -1);
+  EXPECT_EQ(errno, EAGAIN) << "nobody waiting: no wait";
+  {
+    LoopbackConnection connection(listener);
+    ASSERT_GE(connection.server, 0) << std::strerror(errno);
+    EXPECT_EQ(socketio::localEndpoint(connection.client), connection.peer);
+    EXPECT_EQ(connection.peer.host(), "127.0.0.1");
+    EXPECT_NE(::fcntl(connection.server, F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_NE(::fcntl(connection.server, F_GETFD) & FD_CLOEXEC, 0);
+    ASSERT_TRUE(socketio::writeWithin(connection.client, "abc", 3, 10.0));
+    uint8_t buffer[8];
+    size_t count = 0;
+    EXPECT_EQ(socketio::readWithin(connection.server, buffer, sizeof buffer, kPatienceMs, &count),
+              socketio::Read::Data);
+    EXPECT_EQ(count, 3u);
+  }
+  socketio::closeSocket(listener);
+}
+
+TEST(Listener, ListensOnThePortItIsGiven) {
+  REQUIRE_OWN_NETWORK();  // a fixed port
+  constexpr uint16_t kPort = 8123;
+  const int listener = socketio::openListener(socketio::Endpoint::loopback(kPort), 4, nullptr);
+  ASSERT_GE(listener, 0);
+  EXPECT_EQ(socketio::localPort(listener), kPort);
+  // As the system lists it, not only as this layer reads it back.
+  EXPECT_TRUE(testsupport::WaitForTcpPort(kPort, 0));
+  socketio::closeSocket(listener);
+}
+
+TEST(Listener, ARestartTakesThePortThatTheLastRunsConnectionStillHolds) {
+  REQUIRE_OWN_NETWORK();  // the port stays held after the test
+  int listener = socketio::openListener(socketio::Endpoint::loopback(0), 4, nullptr);
+  ASSERT_GE(listener, 0);
+  const socketio::Endpoint at = *socketio::localEndpoint(listener);
+  {
+    LoopbackConnection connection(listener);
+    ASSERT_GE(connection.server, 0);
+    // The listening side closes first: its end of the connection keeps the port for a while.
+    socketio::closeSocket(connection.server);
+    connection.server = -1;
+    uint8_t byte;
+    size_t count = 0;
+    ASSERT_EQ(socketio::readWithin(connection.client, &byte, 1, kPatienceMs, &count),
+              socketio::Read::Closed);
+  }
+  socketio::closeSocket(listener);
+
+  const int plain = socketio::openStream();
+  EXPECT_FALSE(socketio::bindTo(plain, at).has_value()) << "the port is not held";
+  EXPECT_EQ(errno, EADDRINUSE);
+  socketio::closeSocket(plain);
+  std::string failure;
+  listener = socketio::openListener(at, 4, &failure);
+  EXPECT_GE(listener, 0) << failure;
+  socketio::closeSocket(listener);
+}
+
+TEST(Connect, APortWhereNothingListensIsNotAConnection) {
+  // Bound but not listening: connections to it are refused.
+  const int bound = socketio::openStream();
+  const std::optional<socketio::Endpoint> at =
+      socketio::bindTo(bound, socketio::Endpoint::loopback(0));
+  ASSERT_TRUE(at.has_value());
+  const int client = socketio::openStream();
+  EXPECT_FALSE(socketio::connectWithin(client, *at, kPatienceMs));
+  socketio::closeSocket(client);
+  socketio::closeSocket(bound);
 }
 
 TEST(Reads, DataIdleAndClosed) {
