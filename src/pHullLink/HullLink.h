@@ -13,7 +13,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "BoardFrames.h"
 #include "CommandWatch.h"
@@ -51,32 +50,15 @@ class HullLink : public CMOOSApp {
   // connection closes or fails, or the application object is being destroyed.
   void tcpProcessThread();
 
-  // Frame codec (shared with the board emulator).
+  // Frame codec (the layouts and the conversions are boardframes::, shared with the board
+  // emulator).
   int serializeMessage(uint8_t* buffer);
   // Decodes one telemetry frame into embeddedInfo; -1 (nothing decoded) below 59 bytes, else 0.
   int parseMessage(const uint8_t* buffer, int length);
   uint8_t convertIntToUchar(int value, int min, int max);
-  template <typename T>
-  uint16_t serialize(T value, uint8_t* out, uint16_t& total) {
-    return boardframes::serialize(value, out, total);
-  }
-  template <typename T>
-  uint16_t deserialize(T& field, const uint8_t* in, uint16_t& remaining) {
-    return boardframes::deserialize(field, in, remaining);
-  }
 
   // Device-monitor record from a consistent snapshot of the state; fills `record` in place.
   std::string convertEmbeddedFormat(Json::Value& record);
-
-  // Geodesy helpers: vectors of three doubles, geographic ones [lon, lat, alt].
-  void ConvertLLAToENU(std::vector<double> origin, std::vector<double> lla,
-                       std::vector<double>& enu);
-  void ConvertENUToLLA(std::vector<double> origin, std::vector<double> enu,
-                       std::vector<double>& lla);
-  void ConvertLLAToNED(std::vector<double> origin, std::vector<double> lla,
-                       std::vector<double>& ned);
-  void ConvertNEDToLLA(std::vector<double> origin, std::vector<double> ned,
-                       std::vector<double>& lla);
 
   // Read-only views for tests and diagnostics.
   EstimatedState estimatedStateSnapshot() const;
@@ -95,27 +77,45 @@ class HullLink : public CMOOSApp {
   static const mailtable::Table<HullLink>& inputs();
 
   // Input handlers; false when the message was refused (the batch goes on regardless).
+  // Navigation and fault masks (HullLinkNavigation.cpp): each stores one value.
   template <float EstimatedState::*Field>
-  bool takeNavigation(const CMOOSMsg& msg);
-  bool takeDown(const CMOOSMsg& msg);
-  bool takeLatitude(const CMOOSMsg& msg);
-  bool takeYaw(const CMOOSMsg& msg);
-  bool takeSpeed(const CMOOSMsg& msg);
-  bool takeLeakMask(const CMOOSMsg& msg);
+  bool takeNavigation(const CMOOSMsg& msg) {
+    setNavigation(Field, msg.GetDouble());
+    return true;
+  }
   template <uint8_t AUVEmbedded::*Field>
-  bool takeFaultByte(const CMOOSMsg& msg);
-  bool handleManualEnable(const CMOOSMsg& msg);
+  bool takeFaultByte(const CMOOSMsg& msg) {
+    setFaultByte(Field, msg.GetDouble());
+    return true;
+  }
+  bool takeDownOffset(const CMOOSMsg& msg);
+  bool takeLatitude(const CMOOSMsg& msg);
+  bool takeSpeed(const CMOOSMsg& msg);
+  bool takeYaw(const CMOOSMsg& msg);
+  bool takeLeakMask(const CMOOSMsg& msg);
+  // The value into the field, unless it is not finite (or beyond float); under the lock.
+  void setNavigation(float EstimatedState::*field, double value);
+  // The low 8 bits of the value truncated toward zero, unless it is not finite; under the lock.
+  void setFaultByte(uint8_t AUVEmbedded::*field, double value);
+
+  // Drive commands (HullLinkCommands.cpp): they change the command image.
   bool handleManualDrive(const CMOOSMsg& msg);
   bool handleMotionControl(const CMOOSMsg& msg);
-  bool handleMissionOrigin(const CMOOSMsg& msg);
-  void setNavigation(float EstimatedState::*field, double value);
-
-  void loadOrigin();
+  bool handleManualEnable(const CMOOSMsg& msg);
   void loadCommandTimeout();
   // Thrust and the four angles to 0: the board stops driving.
   void restActuators();
   // Puts the actuators at rest, with one line, when the last actuator command is too old.
   void restStaleCommand();
+  // Prints the parse failure of a JSON command on standard error; false (the command refused).
+  static bool reportParseFailure();
+
+  // The mission origin (HullLinkOrigin.cpp): from the origin file or the mission file at
+  // start-up, then from each mission origin command, which also rewrites the file.
+  bool handleMissionOrigin(const CMOOSMsg& msg);
+  void loadOrigin();
+
+  // The board connection (HullLink.cpp).
   // Serializes the command image and writes it to the board when connected.
   void sendCommandImage();
   // Makes the socket and the connection, one stage per call; false while not connected.

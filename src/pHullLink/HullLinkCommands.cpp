@@ -1,0 +1,113 @@
+// The drive commands: the manual-enable flag chooses whose commands drive the board, the manual
+// drive command (operator) and the actuator command record (motion control) fill the command
+// image and send it at once; an actuator command that is not renewed in time is put at rest.
+#include <iostream>
+
+#include "CommandValues.h"
+#include "HullLink.h"
+#include "JsonReadings.h"
+#include "JsonText.h"
+
+namespace {
+constexpr int kThrustLimit = 100;
+constexpr int kAngleLimit = 30;
+}  // namespace
+
+bool HullLink::reportParseFailure() {
+  std::cerr << "Failed to parse JSON string." << std::endl;
+  return false;
+}
+
+void HullLink::loadCommandTimeout() {
+  std::string text;
+  if (!m_MissionReader.GetConfigurationParam(GetAppName(), hulllink::kCommandTimeoutKey, text))
+    return;
+  double seconds = commandWatch.limit();
+  if (!hulllink::readCommandTimeout(text, seconds)) {
+    std::cerr << "Ignored " << hulllink::kCommandTimeoutKey << " = " << text
+              << ": not a number of seconds (0 or more); keeping " << commandWatch.limit() << "."
+              << std::endl;
+    return;
+  }
+  commandWatch.setLimit(seconds);
+  if (seconds == 0)
+    std::cerr << hulllink::kCommandTimeoutKey << " = 0: actuator commands are not timed."
+              << std::endl;
+}
+
+bool HullLink::handleManualDrive(const CMOOSMsg& msg) {
+  if (!executeCommand.manual_mode) return true;  // ignored outside manual mode
+  const std::string text = msg.GetString();
+  Json::Value command;
+  int thrust = 0;
+  double heading = 0;
+  if (!jsontext::parseJsonObject(text, command) ||
+      !jsontext::readIntMember(command, "Thrust", thrust) ||
+      !jsontext::readNumberMember(command, "Heading", heading))
+    return reportParseFailure();
+  if (thrust < -kThrustLimit || thrust > kThrustLimit) return false;
+  executeCommand.thrust = convertIntToUchar(thrust, -kThrustLimit, kThrustLimit);
+  executeCommand.yaw = hulllink::manualHeadingTenths(hulllink::toFloat(heading));
+  executeCommand.depth = 0;
+  executeCommand.helm_top_angle = 0;
+  executeCommand.helm_bottom_angle = 0;
+  executeCommand.helm_left_angle = 0;
+  executeCommand.helm_right_angle = 0;
+  sendCommandImage();
+  return true;
+}
+
+bool HullLink::handleMotionControl(const CMOOSMsg& msg) {
+  if (executeCommand.manual_mode) return false;  // manual driving has the actuators
+  const std::string text = msg.GetString();
+  Json::Value command;
+  int thrust = 0;
+  int rudder = 0;
+  int elevator = 0;
+  if (!jsontext::parseJsonObject(text, command) ||
+      !jsontext::readIntMember(command, "thrust", thrust) ||
+      !jsontext::readIntMember(command, "rudder", rudder) ||
+      !jsontext::readIntMember(command, "elevator", elevator))
+    return reportParseFailure();
+  executeCommand.thrust = convertIntToUchar(thrust, -kThrustLimit, kThrustLimit);
+  executeCommand.helm_top_angle = convertIntToUchar(rudder, -kAngleLimit, kAngleLimit);
+  executeCommand.helm_bottom_angle = executeCommand.helm_top_angle;
+  executeCommand.helm_left_angle = convertIntToUchar(elevator, -kAngleLimit, kAngleLimit);
+  executeCommand.helm_right_angle = executeCommand.helm_left_angle;
+  commandWatch.taken(MOOSTime());
+  sendCommandImage();
+  return true;
+}
+
+bool HullLink::handleManualEnable(const CMOOSMsg& msg) {
+  const double value = msg.GetDouble();
+  const bool manual = value == 1.0;
+  if (manual != executeCommand.manual_mode) {
+    // The board must not keep driving on the other mode's last command.
+    restActuators();
+    commandWatch.forget();
+  }
+  executeCommand.drive_mode = manual ? 2 : 0xFF;
+  executeCommand.manual_mode = manual;
+  return true;
+}
+
+void HullLink::restActuators() {
+  executeCommand.thrust = 0;
+  executeCommand.helm_top_angle = 0;
+  executeCommand.helm_bottom_angle = 0;
+  executeCommand.helm_left_angle = 0;
+  executeCommand.helm_right_angle = 0;
+}
+
+void HullLink::restStaleCommand() {
+  // Manual driving is not timed: an operator's command holds until the next.
+  if (executeCommand.manual_mode || !commandWatch.expired(MOOSTime())) return;
+  const AUVExecuteCommand& c = executeCommand;
+  const bool atRest = c.thrust == 0 && c.helm_top_angle == 0 && c.helm_bottom_angle == 0 &&
+                      c.helm_left_angle == 0 && c.helm_right_angle == 0;
+  if (atRest) return;  // an all-stop that has aged: nothing to stop
+  restActuators();
+  std::cerr << "No actuator command for more than " << commandWatch.limit()
+            << " s: sending the rest frame until the next one." << std::endl;
+}
