@@ -11,7 +11,9 @@ namespace benchboard {
 using CommandFrameBytes = std::array<uint8_t, kCommandFrameSize>;
 }  // namespace benchboard
 
-// The fields of the command frame in wire order, `mode` in the place of the drive mode.
+// The emulator's record of a command frame: the frame's fields (their order and widths as
+// boardframes::forEachCommandField lays them out), `mode` in the place of the drive mode, no
+// manual flag.
 struct AUVCmd {
   uint16_t header = kCommandHeader;
   uint16_t count = 0;
@@ -33,6 +35,7 @@ struct AUVCmd {
 
 namespace benchboard {
 
+// The frame's fields as they stand (no checks).
 AUVCmd decodeAUVCmd(const CommandFrameBytes& frame);
 
 // The frame's fields one per line ("header: 162, 235" ... "footer: 42, 238"), each byte as an

@@ -5,9 +5,9 @@
 namespace benchboard {
 
 namespace {
-constexpr uint8_t kStart0 = 0xA2, kStart1 = 0xEB;  // 0xEBA2 little-endian
-constexpr uint8_t kEnd0 = 0x2A, kEnd1 = 0xEE;      // 0xEE2A little-endian
-constexpr size_t kEndOffset = 19;
+// The start marker's two bytes as they stand on the wire (little-endian).
+constexpr uint8_t kStart0 = kCommandHeader & 0xFF;
+constexpr uint8_t kStart1 = kCommandHeader >> 8;
 }  // namespace
 
 CommandFrameReassembler::Result CommandFrameReassembler::feed(const uint8_t* data, size_t length) {
@@ -39,7 +39,7 @@ void CommandFrameReassembler::scan(Result& result) {
     }
     if (count - at < kCommandFrameSize) break;  // incomplete frame: wait for the rest
     const uint8_t* frame = bytes + at;
-    if (frame[kEndOffset] != kEnd0 || frame[kEndOffset + 1] != kEnd1) {
+    if (!boardframes::hasCommandMarkers(frame)) {
       at += 2;  // not a frame: look for the next start marker
       continue;
     }

@@ -6,31 +6,9 @@ namespace {
 constexpr uint8_t kCrcPolynomial = 0x07;
 constexpr size_t kCrcFirstByte = 5;  // drive_mode
 constexpr size_t kCrcLength = 13;    // drive_mode .. throwing_load_enable
-constexpr size_t kCommandCrcOffset = 18;
 
-// Calls visit(field) for every field of the command frame, in frame order. `Command` is
-// AUVExecuteCommand, const or not, so one field list serves the writer and the reader.
-template <typename Command, typename Visit>
-void forEachCommandField(Command& c, Visit visit) {
-  visit(c.header);
-  visit(c.count);
-  visit(c.size);
-  visit(c.drive_mode);
-  visit(c.thrust);
-  visit(c.yaw);
-  visit(c.depth);
-  visit(c.helm_top_angle);
-  visit(c.helm_bottom_angle);
-  visit(c.helm_left_angle);
-  visit(c.helm_right_angle);
-  visit(c.light_enable);
-  visit(c.dvl_enable);
-  visit(c.throwing_load_enable);
-  visit(c.crc);
-  visit(c.footer);
-}
-
-// The same for the telemetry frame (AUVEmbedded).
+// Calls visit(field) for every field of the telemetry frame, in wire order. `Telemetry` is
+// AUVEmbedded, const or not, so one field list serves the writer and the reader.
 template <typename Telemetry, typename Visit>
 void forEachTelemetryField(Telemetry& t, Visit visit) {
   visit(t.header);
@@ -84,7 +62,11 @@ void readFields(const uint8_t* in, uint16_t size, Frame& frame, ForEach forEach)
   forEach(frame, [&](auto& field) { at += deserialize(field, at, remaining); });
 }
 
-const auto kCommandFields = [](auto& frame, auto visit) { forEachCommandField(frame, visit); };
+// The fields of each frame, in wire order, for writeFields and readFields.
+const auto kCommandFields = [](auto& frame, auto visit) {
+  forEachCommandField<&AUVExecuteCommand::drive_mode>(
+      frame, [&](const char*, auto& field) { visit(field); });
+};
 const auto kTelemetryFields = [](auto& frame, auto visit) { forEachTelemetryField(frame, visit); };
 }  // namespace
 
@@ -122,14 +104,17 @@ size_t writeCommandFrame(AUVExecuteCommand& command, uint8_t* out) {
 }
 
 void readCommandFrame(const uint8_t* in, AUVExecuteCommand& command) {
-  readFields(in, kCommandFrameSize, command, kCommandFields);
+  readCommandFields<&AUVExecuteCommand::drive_mode>(in, command);
+}
+
+bool hasCommandMarkers(const uint8_t* in) {
+  AUVExecuteCommand frame;
+  readCommandFrame(in, frame);
+  return frame.header == kCommandHeader && frame.footer == kCommandFooter;
 }
 
 bool isValidCommandFrame(const uint8_t* in) {
-  AUVExecuteCommand frame;
-  readCommandFrame(in, frame);
-  return frame.header == kCommandHeader && frame.footer == kCommandFooter &&
-         frame.crc == crc8(in + kCrcFirstByte, kCrcLength);
+  return hasCommandMarkers(in) && in[kCommandCrcOffset] == crc8(in + kCrcFirstByte, kCrcLength);
 }
 
 size_t writeTelemetryFrame(const AUVEmbedded& telemetry, uint8_t* out) {

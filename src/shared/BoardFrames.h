@@ -19,6 +19,8 @@ constexpr uint16_t kCommandHeader = 0xEBA2;
 constexpr uint16_t kCommandFooter = 0xEE2A;
 constexpr uint16_t kTelemetryHeader = 0xEBA1;
 constexpr uint16_t kTelemetryFooter = 0xEE1A;
+// Where the command frame's check byte stands: just before the two-byte end marker.
+constexpr size_t kCommandCrcOffset = kCommandFrameSize - 3;
 
 // Command image: the fields of the next command frame, plus the manual-mode flag (not sent).
 // Defaults are the board link's start-up values.
@@ -105,6 +107,38 @@ uint16_t deserialize(T& field, const uint8_t* in, uint16_t& remaining) {
   return sizeof(T);
 }
 
+// Calls visit(name, field) for every field of the command frame, in wire order, on a record
+// of the frame's fields: AUVExecuteCommand, or another record of the same fields (the board
+// emulator's AUVCmd), whose drive-mode member is DriveMode. The names are the frame's.
+template <auto DriveMode, typename Command, typename Visit>
+void forEachCommandField(Command& c, Visit visit) {
+  visit("header", c.header);
+  visit("count", c.count);
+  visit("size", c.size);
+  visit("drive_mode", c.*DriveMode);
+  visit("thrust", c.thrust);
+  visit("yaw", c.yaw);
+  visit("depth", c.depth);
+  visit("helm_top_angle", c.helm_top_angle);
+  visit("helm_bottom_angle", c.helm_bottom_angle);
+  visit("helm_left_angle", c.helm_left_angle);
+  visit("helm_right_angle", c.helm_right_angle);
+  visit("light_enable", c.light_enable);
+  visit("dvl_enable", c.dvl_enable);
+  visit("throwing_load_enable", c.throwing_load_enable);
+  visit("crc", c.crc);
+  visit("footer", c.footer);
+}
+
+// Decodes the 21 bytes at `in` into a record of the command frame's fields whose drive-mode
+// member is DriveMode. No checks.
+template <auto DriveMode, typename Command>
+void readCommandFields(const uint8_t* in, Command& command) {
+  uint16_t remaining = kCommandFrameSize;
+  forEachCommandField<DriveMode>(
+      command, [&](const char*, auto& field) { in += deserialize(field, in, remaining); });
+}
+
 // CRC-8/SMBUS: polynomial 0x07, initial 0, MSB first, no reflection, no final XOR.
 uint8_t crc8(const uint8_t* data, size_t length);
 
@@ -118,6 +152,8 @@ int signMagnitudeValue(uint8_t byte);
 size_t writeCommandFrame(AUVExecuteCommand& command, uint8_t* out);
 // Decodes the 21 bytes at `in` into `command` (manual_mode untouched). No checks.
 void readCommandFrame(const uint8_t* in, AUVExecuteCommand& command);
+// True when the 21 bytes at `in` begin with the start marker and end with the end marker.
+bool hasCommandMarkers(const uint8_t* in);
 // True when the 21 bytes at `in` have both markers and a matching CRC-8.
 bool isValidCommandFrame(const uint8_t* in);
 

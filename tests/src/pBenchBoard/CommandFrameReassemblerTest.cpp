@@ -130,5 +130,46 @@ TEST(CommandFrameReassembler, DecodedFieldsAndPrintedLines) {
             "footer: 42, 238\n");
 }
 
+// Every byte of the frame different: each field is taken from its own offset with its own
+// width, and the count prints its low byte only.
+TEST(CommandFrameReassembler, EveryFieldComesFromItsOwnBytes) {
+  CommandFrameBytes frame{};
+  for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i + 1);
+  const AUVCmd command = decodeAUVCmd(frame);
+  EXPECT_EQ(command.header, 0x0201);
+  EXPECT_EQ(command.count, 0x0403);
+  EXPECT_EQ(command.size, 5);
+  EXPECT_EQ(command.mode, 6);
+  EXPECT_EQ(command.thrust, 7);
+  EXPECT_EQ(command.yaw, 0x0908);
+  EXPECT_EQ(command.depth, 0x0B0A);
+  EXPECT_EQ(command.helm_top_angle, 12);
+  EXPECT_EQ(command.helm_bottom_angle, 13);
+  EXPECT_EQ(command.helm_left_angle, 14);
+  EXPECT_EQ(command.helm_right_angle, 15);
+  EXPECT_EQ(command.light_enable, 16);
+  EXPECT_EQ(command.dvl_enable, 17);
+  EXPECT_EQ(command.throwing_load_enable, 18);
+  EXPECT_EQ(command.crc, 19);
+  EXPECT_EQ(command.footer, 0x1514);
+  EXPECT_EQ(formatCommandFrame(frame),
+            "header: 1, 2\n"
+            "count: 3\n"
+            "size: 5\n"
+            "drive_mode: 6\n"
+            "thrust: 7\n"
+            "yaw: 8, 9\n"
+            "depth: 10, 11\n"
+            "helm_top_angle: 12\n"
+            "helm_bottom_angle: 13\n"
+            "helm_left_angle: 14\n"
+            "helm_right_angle: 15\n"
+            "light_enable: 16\n"
+            "dvl_enable: 17\n"
+            "throwing_load_enable: 18\n"
+            "crc: 19\n"
+            "footer: 20, 21\n");
+}
+
 }  // namespace
 }  // namespace benchboard
