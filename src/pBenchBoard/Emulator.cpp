@@ -82,25 +82,32 @@ bool Emulator::OnConnectToServer() {
   return true;
 }
 
+const mailtable::Table<Emulator>& Emulator::inputs() {
+  // The actuator set-points are not read, so a posting of either kind is taken in silence.
+  static const mailtable::Table<Emulator> table{
+      {{bus::DESIRED_RUDDER.name, bus::Kind::Any}, &Emulator::ignoreActuatorSetPoint},
+      {{bus::DESIRED_THRUST.name, bus::Kind::Any}, &Emulator::ignoreActuatorSetPoint},
+      {{bus::DESIRED_ELEVATOR.name, bus::Kind::Any}, &Emulator::ignoreActuatorSetPoint},
+      {bus::DESIRED_DEPTH, &Emulator::takeSetPoint<benchboard::kSlotDepth>},
+      {bus::DESIRED_HEADING, &Emulator::takeSetPoint<benchboard::kSlotHeading>},
+      {bus::DESIRED_SPEED, &Emulator::takeSetPoint<benchboard::kSlotSpeed>},
+  };
+  return table;
+}
+
 void Emulator::registerVariables() {
   AppCastingMOOSApp::RegisterVariables();
-  for (const char* variable : {"DESIRED_RUDDER", "DESIRED_THRUST", "DESIRED_ELEVATOR",
-                               "DESIRED_DEPTH", "DESIRED_HEADING", "DESIRED_SPEED"})
-    Register(variable, 0);
+  inputs().subscribe(*this);
 }
 
 bool Emulator::OnNewMail(MOOSMSG_LIST& mail) {
   AppCastingMOOSApp::OnNewMail(mail);
-  for (const CMOOSMsg& msg : mail) {
-    if (!msg.IsDouble()) continue;  // a text carries no set-point
-    const std::string& key = msg.GetKey();
-    if (key == "DESIRED_DEPTH")
-      sendBuf[benchboard::kSlotDepth] = msg.GetDouble();
-    else if (key == "DESIRED_HEADING")
-      sendBuf[benchboard::kSlotHeading] = msg.GetDouble();
-    else if (key == "DESIRED_SPEED")
-      sendBuf[benchboard::kSlotSpeed] = msg.GetDouble();
-  }
+  // A set-point that is not a number is refused by the table; the step goes on regardless.
+  for (const CMOOSMsg& msg : mail) inputs().dispatch(*this, msg);
+  return true;
+}
+
+bool Emulator::ignoreActuatorSetPoint(const CMOOSMsg&) {
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "AUVCmd.h"
+#include "MailTable.h"
 #include "SimDatagrams.h"
 #include "SimulationPeer.h"
 #include "_870server.h"
@@ -45,7 +46,19 @@ class Emulator : public AppCastingMOOSApp {
   bool simulationSocketOpen() const { return udp != nullptr; }
 
  private:
+  // The six set-point inputs with their handlers, in subscription order.
+  static const mailtable::Table<Emulator>& inputs();
   void registerVariables();
+  // A helm set-point (depth, heading, speed) goes to its slot of the command datagram.
+  template <benchboard::CommandSlot Slot>
+  bool takeSetPoint(const CMOOSMsg& msg) {
+    sendBuf[Slot] = msg.GetDouble();
+    return true;
+  }
+  // Motion control's actuator set-points: subscribed, not used (the actuator slots come from
+  // the command frames).
+  bool ignoreActuatorSetPoint(const CMOOSMsg& msg);
+
   void openSimulationSocket();
   bool receiveUdpDate();
   void takeStateDatagram(const uint8_t* bytes, int length, const std::string& sender);
