@@ -122,11 +122,6 @@ bool _870server::postInfo() {
   return false;
 }
 
-bool _870server::hasClient() const {
-  std::lock_guard<std::mutex> guard(m_lock);
-  return cfd >= 0;
-}
-
 AUVCmd _870server::lastCommand() const {
   std::lock_guard<std::mutex> guard(m_lock);
   return _870cmd;

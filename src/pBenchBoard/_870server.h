@@ -59,7 +59,6 @@ class _870server {
   // its start values.
   void closeClient();
 
-  bool hasClient() const;
   AUVCmd lastCommand() const;
   uint32_t readCount() const;      // reads that returned data, over all clients
   uint32_t skippedFrames() const;  // telemetry frames left out because the client was full
