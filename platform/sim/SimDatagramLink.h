@@ -4,17 +4,15 @@
 // doubles: u v w m/s, p q r deg/s, x y z m, roll pitch yaw deg, lat lon deg, alt m).
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <optional>
 #include <string>
 
+#include "SimDatagrams.h"
+
 namespace simlite {
 
-constexpr size_t kCommandValues = 6;
-constexpr size_t kStateValues = 15;
-using CommandValues = std::array<double, kCommandValues>;
-using StateValues = std::array<double, kStateValues>;
+using CommandValues = simdatagrams::CommandSlots;
+using StateValues = simdatagrams::StateValues;
 
 class SimDatagramLink {
  public:

@@ -17,7 +17,8 @@ int thrustRpm(uint8_t thrust_byte) {
   return boardframes::signMagnitudeValue(thrust_byte) * kRpmAtFullThrust / kPercent;
 }
 
-void setActuatorSlots(const AUVCmd& command, CommandSlots& slots) {
+void setActuatorSlots(const AUVCmd& command, simdatagrams::CommandSlots& slots) {
+  using namespace simdatagrams;  // the slot indices
   slots[kSlotRudder] = helmAngleDegrees(command.helm_top_angle);
   slots[kSlotElevator] = helmAngleDegrees(command.helm_right_angle);
   slots[kSlotThrust] = thrustRpm(command.thrust);

@@ -16,6 +16,6 @@ int helmAngleDegrees(uint8_t helm_byte);
 int thrustRpm(uint8_t thrust_byte);
 
 // Sets the rudder (upper helm), elevator (right helm) and thrust slots from the command.
-void setActuatorSlots(const AUVCmd& command, CommandSlots& slots);
+void setActuatorSlots(const AUVCmd& command, simdatagrams::CommandSlots& slots);
 
 }  // namespace benchboard

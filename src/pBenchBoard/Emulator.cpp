@@ -88,9 +88,9 @@ const mailtable::Table<Emulator>& Emulator::inputs() {
       {{bus::DESIRED_RUDDER.name, bus::Kind::Any}, &Emulator::ignoreActuatorSetPoint},
       {{bus::DESIRED_THRUST.name, bus::Kind::Any}, &Emulator::ignoreActuatorSetPoint},
       {{bus::DESIRED_ELEVATOR.name, bus::Kind::Any}, &Emulator::ignoreActuatorSetPoint},
-      {bus::DESIRED_DEPTH, &Emulator::takeSetPoint<benchboard::kSlotDepth>},
-      {bus::DESIRED_HEADING, &Emulator::takeSetPoint<benchboard::kSlotHeading>},
-      {bus::DESIRED_SPEED, &Emulator::takeSetPoint<benchboard::kSlotSpeed>},
+      {bus::DESIRED_DEPTH, &Emulator::takeSetPoint<simdatagrams::kSlotDepth>},
+      {bus::DESIRED_HEADING, &Emulator::takeSetPoint<simdatagrams::kSlotHeading>},
+      {bus::DESIRED_SPEED, &Emulator::takeSetPoint<simdatagrams::kSlotSpeed>},
   };
   return table;
 }
@@ -134,7 +134,7 @@ bool Emulator::Iterate() {
 }
 
 bool Emulator::buildReport() {
-  using namespace benchboard;  // the slot and value indices
+  using namespace simdatagrams;  // the slot and value indices
   StateValues received;
   std::string connect_text;
   {
@@ -191,7 +191,7 @@ bool Emulator::_ListenCB(void* emulator) {
 
 bool Emulator::receiveUdpDate() {
   // One byte more than a state datagram, so that a longer one shows as longer.
-  uint8_t datagram[benchboard::kStateDatagramSize + 1];
+  uint8_t datagram[simdatagrams::kStateDatagramSize + 1];
   while (!receiveThread.IsQuitRequested()) {
     resolveSimulationIfDue();
     const socketio::Wait ready = socketio::waitFor(udp->iGetSocketFd(), POLLIN, kReceiveWaitMs);
@@ -222,8 +222,8 @@ void Emulator::takeStateDatagram(const uint8_t* bytes, int length, const std::st
     reportRunWarning(kForeignSenderWarning);
     return;
   }
-  benchboard::StateValues values;
-  if (!benchboard::decodeStateDatagram(bytes, static_cast<size_t>(length), values)) {
+  simdatagrams::StateValues values;
+  if (!simdatagrams::decodeStateDatagram(bytes, static_cast<size_t>(length), values)) {
     reportRunWarning(kWrongSizeWarning);
     return;
   }
@@ -256,7 +256,7 @@ void Emulator::sendCommandDatagram() {
     address = m_peer.address();
   }
   if (address.empty()) return;
-  const auto bytes = benchboard::encodeCommandDatagram(sendBuf);
+  const auto bytes = simdatagrams::encodeCommandDatagram(sendBuf);
   try {
     udp->iSendMessageTo(bytes.data(), static_cast<int>(bytes.size()), matalb_port, address);
   } catch (const XPCException&) {

@@ -16,6 +16,7 @@
 #include "AUVCmd.h"
 #include "MailTable.h"
 #include "SimDatagrams.h"
+#include "SimulatedVehicle.h"
 #include "SimulationPeer.h"
 #include "_870server.h"
 #include "appcast/AppCastingMOOSApp.h"
@@ -42,7 +43,7 @@ class Emulator : public AppCastingMOOSApp {
   uint32_t commandReadCount() const { return p_870server_1.readCount(); }
   uint32_t skippedTelemetryFrames() const { return p_870server_1.skippedFrames(); }
   AUVCmd lastCommand() const { return p_870server_1.lastCommand(); }
-  benchboard::CommandSlots sentSlots() const { return sendBuf; }
+  simdatagrams::CommandSlots sentSlots() const { return sendBuf; }
   bool simulationSocketOpen() const { return udp != nullptr; }
 
  private:
@@ -50,7 +51,7 @@ class Emulator : public AppCastingMOOSApp {
   static const mailtable::Table<Emulator>& inputs();
   void registerVariables();
   // A helm set-point (depth, heading, speed) goes to its slot of the command datagram.
-  template <benchboard::CommandSlot Slot>
+  template <simdatagrams::CommandSlot Slot>
   bool takeSetPoint(const CMOOSMsg& msg) {
     sendBuf[Slot] = msg.GetDouble();
     return true;
@@ -81,16 +82,16 @@ class Emulator : public AppCastingMOOSApp {
 
   std::unique_ptr<XPCUdpSocket> udp;  // absent when it could not be opened
 
-  benchboard::CommandSlots sendBuf{};  // the outgoing command datagram (application thread)
+  simdatagrams::CommandSlots sendBuf{};  // the outgoing command datagram (application thread)
 
   // The board side; it guards its own shared state (client, last command, counters).
   _870server p_870server_1;
 
-  mutable std::mutex m_lock;             // guards the four members below, shared with the workers
-  benchboard::StateValues receiveBuf{};  // the last state datagram as received
-  uuv remus100;                          // the same, scaled for the telemetry frame
-  std::string isConnect;                 // connection status shown in the report
-  benchboard::SimulationPeer m_peer;     // written by start-up and the receive thread
+  mutable std::mutex m_lock;               // guards the four members below, shared with the workers
+  simdatagrams::StateValues receiveBuf{};  // the last state datagram as received
+  uuv remus100;                            // the same, scaled for the telemetry frame
+  std::string isConnect;                   // connection status shown in the report
+  benchboard::SimulationPeer m_peer;       // written by start-up and the receive thread
 
   // Declared last, so that even without the destructor's stops they end first.
   CMOOSThread receiveThread;

@@ -9,7 +9,7 @@
 #include <type_traits>
 
 #include "BoardFrames.h"
-#include "SimDatagrams.h"
+#include "SimulatedVehicle.h"
 
 namespace benchboard {
 

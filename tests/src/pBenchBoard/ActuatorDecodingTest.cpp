@@ -5,6 +5,8 @@
 namespace benchboard {
 namespace {
 
+using namespace simdatagrams;  // the datagrams' values and slots
+
 struct ByteCase {
   uint8_t byte;
   int expected;

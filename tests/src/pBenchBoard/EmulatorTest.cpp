@@ -28,6 +28,8 @@
 namespace benchboard {
 namespace {
 
+using namespace simdatagrams;  // the datagrams' values and slots
+
 constexpr double kWait = 20.0;  // generous: a loaded machine may be slow
 
 using FakeBoardLink = testsupport::LoopbackPeer;

@@ -9,6 +9,8 @@
 namespace benchboard {
 namespace {
 
+using namespace simdatagrams;  // the datagrams' values and slots
+
 std::vector<uint8_t> frameBytes(const AUVEmbedded& telemetry) {
   std::vector<uint8_t> bytes(kTelemetryFrameSize);
   boardframes::writeTelemetryFrame(telemetry, bytes.data());

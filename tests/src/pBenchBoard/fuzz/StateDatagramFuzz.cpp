@@ -5,20 +5,21 @@
 
 #include "BoardFrames.h"
 #include "SimDatagrams.h"
+#include "SimulatedVehicle.h"
 #include "TelemetryFill.h"
 #include "mbutil/MBUtils.h"
 
 namespace bb = benchboard;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  bb::StateValues values{};
-  const bool taken = bb::decodeStateDatagram(data, size, values);
-  if (taken != (size == bb::kStateDatagramSize)) std::abort();
+  simdatagrams::StateValues values{};
+  const bool taken = simdatagrams::decodeStateDatagram(data, size, values);
+  if (taken != (size == simdatagrams::kStateDatagramSize)) std::abort();
   // A short input is also tried as the head of a datagram, so the values are not only zeros.
   if (!taken && size > 0) {
-    uint8_t padded[bb::kStateDatagramSize] = {};
-    for (size_t i = 0; i < bb::kStateDatagramSize; ++i) padded[i] = data[i % size];
-    bb::decodeStateDatagram(padded, sizeof(padded), values);
+    uint8_t padded[simdatagrams::kStateDatagramSize] = {};
+    for (size_t i = 0; i < simdatagrams::kStateDatagramSize; ++i) padded[i] = data[i % size];
+    simdatagrams::decodeStateDatagram(padded, sizeof(padded), values);
   }
   const AUVEmbedded telemetry =
       bb::makeTelemetry(bb::scaleState(values), static_cast<unsigned>(size));

@@ -26,8 +26,8 @@ bool FakeSimulation::open(int port, const std::string& address, std::string* why
   return true;
 }
 
-bool FakeSimulation::sendState(const benchboard::StateValues& values, int emulator_port) const {
-  const auto bytes = benchboard::encodeStateDatagram(values);
+bool FakeSimulation::sendState(const simdatagrams::StateValues& values, int emulator_port) const {
+  const auto bytes = simdatagrams::encodeStateDatagram(values);
   return sendBytes(bytes.data(), bytes.size(), emulator_port);
 }
 
@@ -36,15 +36,15 @@ bool FakeSimulation::sendBytes(const void* bytes, size_t length, int emulator_po
                                 socketio::Endpoint::loopback(static_cast<uint16_t>(emulator_port)));
 }
 
-std::optional<benchboard::CommandSlots> FakeSimulation::receiveCommand(
+std::optional<simdatagrams::CommandSlots> FakeSimulation::receiveCommand(
     double timeout_seconds) const {
-  uint8_t datagram[benchboard::kCommandDatagramSize + 1];
+  uint8_t datagram[simdatagrams::kCommandDatagramSize + 1];
   const int milliseconds = static_cast<int>(std::ceil(timeout_seconds * 1000.0));
   if (socketio::waitFor(m_fd, POLLIN, milliseconds) != socketio::Wait::Ready) return std::nullopt;
   const long received = socketio::receiveDatagram(m_fd, datagram, sizeof(datagram));
-  benchboard::CommandSlots slots;
+  simdatagrams::CommandSlots slots;
   if (received < 0 ||
-      !benchboard::decodeCommandDatagram(datagram, static_cast<size_t>(received), slots))
+      !simdatagrams::decodeCommandDatagram(datagram, static_cast<size_t>(received), slots))
     return std::nullopt;
   return slots;
 }

@@ -20,15 +20,16 @@ class FakeSimulation {
   bool open(int port, const std::string& address = "127.0.0.1", std::string* why = nullptr);
   int port() const { return m_port; }
 
-  bool sendState(const benchboard::StateValues& values, int emulator_port) const;
+  bool sendState(const simdatagrams::StateValues& values, int emulator_port) const;
   bool sendBytes(const void* bytes, size_t length, int emulator_port) const;
 
   // The next command datagram of 48 bytes, waiting at most `timeout_seconds`; datagrams of
   // another size are skipped.
-  std::optional<benchboard::CommandSlots> receiveCommand(double timeout_seconds) const;
+  std::optional<simdatagrams::CommandSlots> receiveCommand(double timeout_seconds) const;
   // Waits until a command datagram arrives whose slots satisfy `wanted`; the last one seen.
   template <typename Wanted>
-  std::optional<benchboard::CommandSlots> awaitCommand(Wanted wanted, double timeout_seconds) const;
+  std::optional<simdatagrams::CommandSlots> awaitCommand(Wanted wanted,
+                                                         double timeout_seconds) const;
 
  private:
   int m_fd = -1;
@@ -36,11 +37,11 @@ class FakeSimulation {
 };
 
 template <typename Wanted>
-std::optional<benchboard::CommandSlots> FakeSimulation::awaitCommand(Wanted wanted,
-                                                                     double timeout_seconds) const {
+std::optional<simdatagrams::CommandSlots> FakeSimulation::awaitCommand(
+    Wanted wanted, double timeout_seconds) const {
   constexpr double kSlice = 0.1;
   for (double waited = 0; waited < timeout_seconds; waited += kSlice) {
-    const std::optional<benchboard::CommandSlots> slots = receiveCommand(kSlice);
+    const std::optional<simdatagrams::CommandSlots> slots = receiveCommand(kSlice);
     if (slots && wanted(*slots)) return slots;
   }
   return std::nullopt;

@@ -23,10 +23,10 @@ struct Options {
   int listen_port = 8085;
   int emulator_port = 8080;
   double interval = 0.25;
-  benchboard::StateValues state{};
+  simdatagrams::StateValues state{};
 };
 
-bool parseState(const std::string& text, benchboard::StateValues& state) {
+bool parseState(const std::string& text, simdatagrams::StateValues& state) {
   const std::vector<std::string> items = parseString(text, ',');
   if (items.size() != state.size()) return false;
   for (size_t i = 0; i < items.size(); ++i) {

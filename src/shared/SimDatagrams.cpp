@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace benchboard {
+namespace simdatagrams {
 
 namespace {
 
@@ -53,25 +53,4 @@ bool decodeCommandDatagram(const uint8_t* bytes, size_t length, CommandSlots& ou
   return decodeDoubles(bytes, length, out);
 }
 
-uuv scaleState(const StateValues& values) {
-  constexpr double kScale = 100.0;
-  uuv state;
-  state.u = kScale * values[kStateU];
-  state.v = kScale * values[kStateV];
-  state.w = kScale * values[kStateW];
-  state.p = kScale * values[kStateP];
-  state.q = kScale * values[kStateQ];
-  state.r = kScale * values[kStateR];
-  state.x = kScale * values[kStateX];
-  state.y = kScale * values[kStateY];
-  state.z = kScale * values[kStateZ];
-  state.roll = kScale * values[kStateRoll];
-  state.pitch = kScale * values[kStatePitch];
-  state.yaw = kScale * values[kStateYaw];
-  state.lat = values[kStateLat];
-  state.lon = values[kStateLon];
-  state.alt = values[kStateAlt];
-  return state;
-}
-
-}  // namespace benchboard
+}  // namespace simdatagrams
