@@ -60,24 +60,30 @@ class Emulator : public AppCastingMOOSApp {
   // the command frames).
   bool ignoreActuatorSetPoint(const CMOOSMsg& msg);
 
+  // The simulation side (receive thread, but the socket's opening and the sends).
   void openSimulationSocket();
+  // The receive thread's loop: takes state datagrams until a quit is requested.
   bool receiveUdpDate();
   void takeStateDatagram(const uint8_t* bytes, int length, const std::string& sender);
   void resolveSimulationIfDue();
-  void set870Info(const uuv& state);
-  void _870Connect();
   void sendCommandDatagram();
+
+  // The board side: fills the next telemetry frame's fields from the simulated vehicle.
+  void set870Info(const uuv& state);
+  // The connect thread's body: the listener, then one board link at a time.
+  void _870Connect();
   [[noreturn]] static void exitOnServerFailure(const std::string& failure);
   void setConnectText(const char* text);
 
+  // Thread entry points: the receive loop, the connect thread, the command-frame reader.
   static bool _ListenCB(void* emulator);
   static bool _Connect(void* emulator);
   static bool _ListenHLK(void* emulator);
 
   // Settings.
-  long local_port = 8080;
-  long matalb_port = 8085;
-  std::string matlab_host = "127.0.0.1";
+  long local_port = 8080;                 // LOCAL_PORT
+  long matalb_port = 8085;                // MATLAB_PORT: the simulation's port
+  std::string matlab_host = "127.0.0.1";  // MATLAB_HOST
   const int m_board_port;
 
   std::unique_ptr<XPCUdpSocket> udp;  // absent when it could not be opened

@@ -71,8 +71,8 @@ class _870server {
 
   mutable std::mutex m_lock;  // guards the members below
   int cfd = -1;               // the client; closed only by the reader thread
-  AUVCmd _870cmd;
-  uint32_t _870_recive = 0;
+  AUVCmd _870cmd;             // the last valid command frame of the current client
+  uint32_t _870_recive = 0;   // reads that returned data
   uint32_t m_skipped_frames = 0;
   socketio::FrameWriter m_writer;  // whole telemetry frames to the client
 

@@ -3,10 +3,10 @@
 // image and send it at once; an actuator command that is not renewed in time is put at rest.
 #include <iostream>
 
-#include "CommandValues.h"
 #include "HullLink.h"
 #include "JsonReadings.h"
 #include "JsonText.h"
+#include "ValueConversions.h"
 
 namespace {
 constexpr int kThrustLimit = 100;

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "Angles.h"
-#include "CommandValues.h"
 #include "HullLink.h"
+#include "ValueConversions.h"
 
 void HullLink::setNavigation(float EstimatedState::*field, double value) {
   const float number = hulllink::toFloat(value);

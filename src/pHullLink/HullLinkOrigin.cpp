@@ -2,11 +2,11 @@
 // global values; replaced by every mission origin command, which also rewrites the file.
 #include <iostream>
 
-#include "CommandValues.h"
 #include "HullLink.h"
 #include "JsonReadings.h"
 #include "JsonText.h"
 #include "OriginFile.h"
+#include "ValueConversions.h"
 
 void HullLink::loadOrigin() {
   hulllink::MissionOrigin origin;

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "AtomicFile.h"
-#include "CommandValues.h"
 #include "JsonReadings.h"
 #include "JsonText.h"
+#include "ValueConversions.h"
 
 namespace hulllink {
 

@@ -1,4 +1,4 @@
-#include "CommandValues.h"
+#include "ValueConversions.h"
 
 #include <cmath>
 #include <limits>
