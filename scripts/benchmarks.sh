@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds and runs every benchmark under bench/ (binaries in build/bench/) and prints the figures.
+# Builds and runs every benchmark under benchmarks/ (binaries in build/benchmarks/) and prints the figures.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$top/scripts/build.sh" >/dev/null
-for program in "$top"/build/bench/*; do
+for program in "$top"/build/benchmarks/*; do
   [ -f "$program" ] && [ -x "$program" ] || continue
   echo "== $(basename "$program")"
   "$program"
