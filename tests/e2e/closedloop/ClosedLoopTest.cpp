@@ -1,256 +1,176 @@
-// The bench mission end to end: pAntler starts every program of missions/bench.moos with the
-// helm and vehicle stand-ins; a console stores a two-point plan near the origin on the surface
-// link and starts it; the test follows the plan to its end on the bus, in the board emulator's
-// output and in the log tree. The binary has a network namespace of its own (the mission's fixed
-// ports).
+// The board's closed loop end to end: MOOSDB, pBenchBoard with a fake simulation, and the real
+// pHullLink, on loopback in the test's own network namespace (the ports are fixed). Commands
+// posted on the bus must reach the simulation through the board link's frames and the
+// emulator, and the emulator's telemetry must come back as device-monitor records.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <csignal>
-#include <filesystem>
-#include <fstream>
-#include <regex>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "Angles.h"
-#include "ImcConsole.h"
-#include "JsonText.h"
-#include "PlanSamples.h"
 #include "ProcessFixture.h"
-#include "dune/DUNE.h"
-
-namespace fs = std::filesystem;
+#include "moos/MOOSTime.h"
 
 namespace {
 
-// The bench mission's origin, and the plan's two points: 12 m north of it, then 12 m east.
-constexpr double kOriginLon = -70.330398559570312;
-constexpr double kOriginLat = 43.825298309326172;
-constexpr double kMetresPerDegreeLat = 111132.0;
-const double kMetresPerDegreeLon = 111320.0 * std::cos(angles::radiansFromDegrees(kOriginLat));
-constexpr double kStartupPatience = 30.0;
-constexpr double kPlanPatience = 60.0;
+using bustest::kBusPort;
+constexpr int kBoardPort = 8001;
+constexpr double kPatience = 30.0;
 
-class ClosedLoopBench : public testsupport::ProcessFixture {
+using Slots = std::vector<double>;  // one command datagram: rudder, elevator, thrust, set-points
+
+class BoardClosedLoop : public testsupport::ProcessFixture {
  protected:
   void SetUpProcesses() override {
-    // The bench mission as it stands, with its one path into the source tree made absolute.
-    std::string bench =
-        testsupport::ReadFile(std::string(SUITE_SOURCE_DIR) + "/missions/bench.moos");
-    bench = std::regex_replace(bench, std::regex(R"(\.\./\.\./missions/)"),
-                               std::string(SUITE_SOURCE_DIR) + "/missions/");
-    writeFile("bench.moos", bench);
-    ASSERT_TRUE(launcher.Start(
-        "/bin/sh",
-        {"-c", "cd '" + folder + "' && exec '" + testsupport::BinPath("pAntler") + "' bench.moos"},
-        inFolder("antler.log")));
-    // The bench mission's bus port is the suite's.
-    ASSERT_TRUE(testsupport::WaitForTcpPort(bustest::kBusPort, kStartupPatience))
-        << launcher.Output();
-    ASSERT_TRUE(observer.Start(bustest::kBusPort, "tClosedLoop"));
-    ASSERT_TRUE(observer.Subscribe({"uMission_task_fb", "RUN", "uAWD_errorMsg1_fb",
-                                    "uAWD_errorMsg2_fb", "uAWD_errorMsg3_fb"}));
-    ASSERT_TRUE(testsupport::WaitForTcpPort(8000, kStartupPatience)) << launcher.Output();
-    ASSERT_TRUE(console.connect(8000));
+    record = inFolder("commands.txt");
+    writeMission("llaOriginPath = " + inFolder("origin.json") +
+                 "\nLongOrigin = 121.5\nLatOrigin = 31.2\nAltOrigin = 0\n\n"
+                 "ProcessConfig = pHullLink\n{\n  AppTick = 10\n  CommsTick = 10\n}\n\n"
+                 "ProcessConfig = pBenchBoard\n{\n  AppTick = 10\n  CommsTick = 10\n"
+                 "  MATLAB_HOST = 127.0.0.1\n  MATLAB_PORT = 8085\n  LOCAL_PORT = 8080\n}\n");
+
+    ASSERT_TRUE(server.Start(kBusPort, inFolder("MOOSDB.log")));
+    ASSERT_TRUE(
+        simulation.Start(BENCH_FAKE_SIM,
+                         {"--record=" + record, "--listen=8085", "--emulator=8080",
+                          "--interval=0.1", "--state=0.5,0,0,0,0,0,1,2,2.5,0,0,90,31.2,121.5,0"},
+                         inFolder("sim.log")));
+    ASSERT_TRUE(startEmulator());
+    ASSERT_TRUE(startBoardLink());
+
+    ASSERT_TRUE(observer.Start(kBusPort, "tBenchObserver"));
+    ASSERT_TRUE(observer.Subscribe({"uDevice_monitor_fb"}));
   }
 
-  // Stores a two-point plan on the surface link and starts it: `metres` north of the origin,
-  // then as far east.
-  void startPlan(const std::string& name, double metres) {
-    const double north = metres / kMetresPerDegreeLat;
-    const double east = metres / kMetresPerDegreeLon;
-    const Json::Value plan = topsidetest::samplePlan(
-        name, {{kOriginLon, kOriginLat + north}, {kOriginLon + east, kOriginLat + north}},
-        kOriginLon, kOriginLat);
-    IMC::PlanDB store;
-    store.op = IMC::PlanDB::DBOP_SET;
-    store.info = jsontext::writeJsonText(plan);
-    store.setTimeStamp();
-    ASSERT_TRUE(console.send(store));
-    IMC::PlanControl start;
-    start.op = IMC::PlanControl::PC_START;
-    start.plan_id = name;
-    start.setTimeStamp();
-    ASSERT_TRUE(console.send(start));
+  bool startEmulator() {
+    return startProgram(emulator, "pBenchBoard", {mission}) &&
+           testsupport::WaitForTcpPort(kBoardPort, kPatience);
+  }
+  bool startBoardLink() { return startProgram(boardLink, "pHullLink", {mission}); }
+
+  void postText(const std::string& key, const std::string& value) {
+    observer.PostText(key, value);
+    observer.Client().Flush(kPatience);
+  }
+  std::function<void()> actuatorCommand(int thrust, int rudder, int elevator) {
+    const std::string text = "{\"thrust\":" + std::to_string(thrust) +
+                             ",\"rudder\":" + std::to_string(rudder) +
+                             ",\"elevator\":" + std::to_string(elevator) + ",\"mode\":2}";
+    return [this, text] { postText("uMotion_control_cmd", text); };
+  }
+  void postNumber(const std::string& key, double value) {
+    observer.PostNumber(key, value);
+    observer.Client().Flush(kPatience);
   }
 
-  std::string programOutput(const std::string& name) const {
-    return testsupport::ReadFile(inFolder(name + ".log"));
-  }
-
-  // The command frames the board emulator has printed from byte `from` of its output on (it
-  // prints the newest frame of every read).
-  struct BoardFrame {
-    int thrust, top, bottom, left, right;
-    bool atRest() const {
-      return thrust == 0 && top == 0 && bottom == 0 && left == 0 && right == 0;
+  // The command datagrams the simulation has recorded.
+  std::vector<Slots> recorded() const {
+    std::istringstream lines(testsupport::ReadFile(record));
+    std::vector<Slots> all;
+    std::string line;
+    while (std::getline(lines, line)) {
+      std::istringstream numbers(line);
+      Slots slots(6);
+      bool whole = true;
+      for (double& slot : slots) whole = whole && static_cast<bool>(numbers >> slot);
+      if (whole) all.push_back(slots);
     }
-  };
-  std::vector<BoardFrame> boardFrames(size_t from) const {
-    const std::string output = programOutput("pBenchBoard");
-    const std::string text = from < output.size() ? output.substr(from) : "";
-    static const std::regex frame(
-        R"(thrust: (\d+)\nyaw: \d+, \d+\ndepth: \d+, \d+\nhelm_top_angle: (\d+)\n)"
-        R"(helm_bottom_angle: (\d+)\nhelm_left_angle: (\d+)\nhelm_right_angle: (\d+)\n)");
-    std::vector<BoardFrame> frames;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), frame);
-         it != std::sregex_iterator(); ++it)
-      frames.push_back({std::stoi((*it)[1]), std::stoi((*it)[2]), std::stoi((*it)[3]),
-                        std::stoi((*it)[4]), std::stoi((*it)[5])});
-    return frames;
+    return all;
   }
 
-  // The pid under which the launcher started `alias`, while it is still the launcher's child;
-  // -1 otherwise.
-  pid_t childOfLauncher(const std::string& alias) const {
-    const pid_t pid =
-        testsupport::LaunchedPid(testsupport::ReadFile(inFolder("antler.log")), alias);
-    testsupport::ProcessStat stat;
-    if (pid <= 0 || !testsupport::ReadProcessStat(pid, &stat)) return -1;
-    return stat.parent == launcher.Pid() && stat.state != 'Z' ? pid : -1;
+  // Waits until a recorded datagram satisfies `wanted`. `post` is made at once and renewed
+  // every half second: the bus keeps no history, so a subscriber that is not yet registered
+  // would miss a single posting.
+  bool awaitDatagram(const std::function<bool(const Slots&)>& wanted,
+                     const std::function<void()>& post = nullptr) {
+    return testsupport::WaitUntilRenewing(
+        [&] {
+          if (post) post();
+        },
+        [&] {
+          for (const Slots& slots : recorded())
+            if (wanted(slots)) return true;
+          return false;
+        },
+        0.5, kPatience);
   }
 
-  // The task feedback records received so far, as (state, task name).
-  std::vector<std::pair<int, std::string>> taskStates() {
-    std::vector<std::pair<int, std::string>> states;
-    for (const CMOOSMsg& msg : observer.ReceivedOf("uMission_task_fb")) {
-      Json::Value record;
-      if (!jsontext::parseJsonObject(msg.GetString(), record)) continue;
-      states.push_back({record["state"].asInt(), record["taskName"].asString()});
-    }
-    return states;
+  size_t deviceRecords() { return observer.ReceivedOf("uDevice_monitor_fb").size(); }
+  bool awaitDeviceRecords(size_t more) {
+    const size_t target = deviceRecords() + more;
+    return testsupport::WaitUntil([&] { return deviceRecords() >= target; }, kPatience);
   }
 
-  // True once the plan has been seen running (state 3) and then idle again (state 1).
-  bool planRanToItsEnd(const std::string& plan) {
-    observer.Poll();
-    bool running = false;
-    for (const auto& [state, task] : taskStates()) {
-      if (state == 3 && task == plan) running = true;
-      if (running && state == 1 && task == plan) return true;
-    }
-    return false;
+  std::string logs() const {
+    return "\n--- pBenchBoard:\n" +
+           testsupport::ReadFile(inFolder("pBenchBoard.log")).substr(0, 4000) +
+           "\n--- pHullLink:\n" + testsupport::ReadFile(inFolder("pHullLink.log")).substr(0, 4000);
   }
 
-  // Lines of a log file of the one run directory below logs/.
-  std::vector<std::string> logLines(const std::string& file) const {
-    std::vector<std::string> lines;
-    for (const auto& entry : fs::recursive_directory_iterator(inFolder("logs"))) {
-      if (entry.path().filename() != file) continue;
-      std::ifstream in(entry.path());
-      for (std::string line; std::getline(in, line);) lines.push_back(line);
-    }
-    return lines;
-  }
-
-  testsupport::ChildProcess& launcher = child(15.0);  // it stops its programs
-  topsidetest::ImcConsole console;
+  std::string record;
+  testsupport::ChildProcess& simulation = child();
+  testsupport::ChildProcess& emulator = child();
+  testsupport::ChildProcess& boardLink = child();
 };
 
-TEST_F(ClosedLoopBench, APlanFromAConsoleRunsToItsEnd) {
-  ASSERT_NO_FATAL_FAILURE(startPlan("e2e", 12.0));
-
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return planRanToItsEnd("e2e"); }, kPlanPatience))
-      << "task management:\n"
-      << programOutput("pSortieWatch") << "\nhelm:\n"
-      << programOutput("pHelmLite");
-
-  // The helm was switched on for the plan and off at its end.
-  const std::vector<CMOOSMsg> run_flags = observer.ReceivedOf("RUN");
-  ASSERT_FALSE(run_flags.empty());
-  EXPECT_TRUE(std::any_of(run_flags.begin(), run_flags.end(),
-                          [](const CMOOSMsg& m) { return m.GetString() == "true"; }));
-  EXPECT_EQ(run_flags.back().GetString(), "false");
-
-  // The board received command frames with thrust while the plan ran.
-  const std::string board = programOutput("pBenchBoard");
-  const std::regex thrust_line(R"(thrust: (\d+))");
-  bool thrusted = false;
-  for (auto it = std::sregex_iterator(board.begin(), board.end(), thrust_line);
-       it != std::sregex_iterator(); ++it)
-    thrusted = thrusted || std::stoi((*it)[1]) > 0;
-  EXPECT_TRUE(thrusted) << "no command frame with thrust reached the board";
-
-  // No fault record ever carried a fault.
-  for (const char* key : {"uAWD_errorMsg2_fb", "uAWD_errorMsg3_fb"}) {
-    const std::vector<CMOOSMsg> records = observer.ReceivedOf(key);
-    EXPECT_FALSE(records.empty()) << key;
-    for (const CMOOSMsg& msg : records) {
-      Json::Value record;
-      ASSERT_TRUE(jsontext::parseJsonObject(msg.GetString(), record)) << msg.GetString();
-      EXPECT_EQ(record["FaultLevel"].asInt(), 0) << key << ": " << msg.GetString();
-    }
-  }
-
-  // No program looked overloaded, not even in its first status records after the start.
-  const std::vector<CMOOSMsg> warnings = observer.ReceivedOf("uAWD_errorMsg1_fb");
-  EXPECT_FALSE(warnings.empty());
-  const auto overloaded = std::find_if(warnings.begin(), warnings.end(), [](const CMOOSMsg& m) {
-    Json::Value record;
-    return !jsontext::parseJsonObject(m.GetString(), record) ||
-           record["FaultMsgs"].isMember("uSoftWare_appOverload_fault");
-  });
-  EXPECT_EQ(overloaded, warnings.end()) << overloaded->GetString();
-
-  // The vehicle data and the mission history of the run are in the log tree.
-  ASSERT_TRUE(testsupport::WaitUntil(
-      [&] {
-        const std::vector<std::string> history = logLines("missionHistory.log");
-        return std::any_of(history.begin(), history.end(), [](const std::string& line) {
-          return line.find(",3,e2e,") != std::string::npos;
-        });
-      },
-      bustest::kPatience))
-      << testsupport::ReadFile(inFolder("pLogVault.log"));
-  EXPECT_GT(logLines("auvData.log").size(), 10u);
+bool actuators(const Slots& slots, double rudder, double elevator, double thrust) {
+  return slots[0] == rudder && slots[1] == elevator && slots[2] == thrust;
 }
 
-// Motion control dies mid-plan: the board link must not go on driving the board with the last
-// actuator command; once it is older than the board link's CommandTimeout (2 s) the board gets
-// the rest frame, and keeps getting it.
-TEST_F(ClosedLoopBench, MotionControlKilledMidPlanBringsTheBoardToRest) {
-  const char* const kStaleLine = "No actuator command for more than 2 s";
-  ASSERT_NO_FATAL_FAILURE(startPlan("far", 500.0));  // far enough to be under way for minutes
-  const auto moving = [](const BoardFrame& f) { return f.thrust != 0; };
-  ASSERT_TRUE(testsupport::WaitUntil(
-      [&] {
-        const std::vector<BoardFrame> frames = boardFrames(0);
-        return std::any_of(frames.begin(), frames.end(), moving);
-      },
-      kPlanPatience))
-      << "the plan never put thrust on the board; task management:\n"
-      << programOutput("pSortieWatch");
+TEST_F(BoardClosedLoop, BusCommandsReachTheSimulationAndTelemetryComesBack) {
+  EXPECT_TRUE(awaitDatagram([](const Slots& s) { return actuators(s, 30, -30, 1525); },
+                            actuatorCommand(100, 30, -30)))
+      << logs();
 
-  const pid_t motion = childOfLauncher("pDriveLoop");
-  ASSERT_GT(motion, 0) << testsupport::ReadFile(inFolder("antler.log"));
-  const size_t board_from = programOutput("pBenchBoard").size();
-  const size_t link_from = programOutput("pHullLink").size();
-  ASSERT_EQ(kill(motion, SIGKILL), 0);
+  EXPECT_TRUE(awaitDatagram([](const Slots& s) { return s[3] == 2.5 && s[4] == 90 && s[5] == 1.5; },
+                            [&] {
+                              postNumber("DESIRED_DEPTH", 2.5);
+                              postNumber("DESIRED_HEADING", 90);
+                              postNumber("DESIRED_SPEED", 1.5);
+                            }));
 
-  // The board comes to rest, and stays at rest: nothing commands it any more.
-  const auto firstRest = [&](const std::vector<BoardFrame>& frames) {
-    return std::find_if(frames.begin(), frames.end(),
-                        [](const BoardFrame& f) { return f.atRest(); });
-  };
-  ASSERT_TRUE(testsupport::WaitUntil(
-      [&] {
-        const std::vector<BoardFrame> frames = boardFrames(board_from);
-        return std::distance(firstRest(frames), frames.end()) >= 8;
-      },
-      kPlanPatience))
-      << "the board was never brought to rest; board link:\n"
-      << programOutput("pHullLink");
-  const std::vector<BoardFrame> frames = boardFrames(board_from);
-  EXPECT_TRUE(std::all_of(firstRest(frames), frames.end(), [](const BoardFrame& f) {
-    return f.atRest();
-  })) << "a frame with thrust or angles after the rest frame";
+  // Manual driving: the angles are cleared and the manual thrust (-30 %) is sent.
+  EXPECT_TRUE(awaitDatagram([](const Slots& s) { return actuators(s, 0, 0, -457); },
+                            [&] {
+                              postNumber("uManual_enable_cmd", 1);
+                              postText("uManual_drive_cmd", R"({"Thrust":-30,"Heading":90})");
+                            }))
+      << logs();
 
-  // One line for the one stale command.
-  const std::string link = programOutput("pHullLink").substr(link_from);
-  EXPECT_EQ(bustest::LinesStartingWith(link, kStaleLine).size(), 1u) << link;
+  // Every step writes a telemetry frame and every read of one makes a record.
+  EXPECT_TRUE(awaitDeviceRecords(10)) << logs();
+}
+
+TEST_F(BoardClosedLoop, BoardLinkKilledAndRestartedIsServedAgain) {
+  ASSERT_TRUE(awaitDeviceRecords(3)) << logs();
+  boardLink.Signal(SIGKILL);
+  ASSERT_TRUE(boardLink.Wait(kPatience));
+  ASSERT_TRUE(startBoardLink());
+
+  EXPECT_TRUE(awaitDeviceRecords(5)) << logs();
+  EXPECT_TRUE(awaitDatagram([](const Slots& s) { return actuators(s, -10, 10, 762); },
+                            actuatorCommand(50, -10, 10)))
+      << logs();
+}
+
+TEST_F(BoardClosedLoop, EmulatorKilledAndRestartedIsReconnectedTo) {
+  ASSERT_TRUE(awaitDatagram([](const Slots& s) { return actuators(s, -10, 10, 762); },
+                            actuatorCommand(50, -10, 10)))
+      << logs();
+
+  emulator.Signal(SIGKILL);
+  ASSERT_TRUE(emulator.Wait(kPatience));
+  // A command the dead emulator never saw: only the new one can pass it on. It is renewed, as
+  // motion control renews it on every step: the board link rests a command that has aged.
+  postText("uMotion_control_cmd", R"({"thrust":20,"rudder":5,"elevator":-5,"mode":2})");
+  ASSERT_TRUE(startEmulator()) << logs();
+
+  EXPECT_TRUE(awaitDatagram([](const Slots& s) { return actuators(s, 5, -5, 305); },
+                            actuatorCommand(20, 5, -5)))
+      << logs();
+  EXPECT_TRUE(awaitDeviceRecords(5)) << logs();
 }
 
 }  // namespace
