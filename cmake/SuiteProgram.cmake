@@ -31,3 +31,22 @@ function(suite_require_targets what)
     endif()
   endforeach()
 endfunction()
+
+# suite_check_mission_runs(<mission file> <programs...>): a configure error unless the mission's
+# Run lines start exactly these programs (in any order). The programs must also be targets.
+function(suite_check_mission_runs mission)
+  suite_require_targets("mission ${mission}" ${ARGN})
+  file(STRINGS ${mission} run_lines REGEX "^[ \t]*Run[ \t]*=")
+  set(started "")
+  foreach(line IN LISTS run_lines)
+    string(REGEX REPLACE "^[ \t]*Run[ \t]*=[ \t]*([^ \t@]+).*$" "\\1" program "${line}")
+    list(APPEND started ${program})
+  endforeach()
+  set(expected ${ARGN})
+  list(SORT started)
+  list(SORT expected)
+  if(NOT started STREQUAL expected)
+    message(FATAL_ERROR "${mission} runs '${started}' but the build's bench list is "
+                        "'${expected}': name a bench program in both")
+  endif()
+endfunction()
