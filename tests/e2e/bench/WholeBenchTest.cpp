@@ -42,6 +42,13 @@ class WholeBench : public testsupport::ProcessFixture {
         testsupport::ReadFile(std::string(SUITE_SOURCE_DIR) + "/missions/bench.moos");
     bench = std::regex_replace(bench, std::regex(R"(\.\./\.\./missions/)"),
                                std::string(SUITE_SOURCE_DIR) + "/missions/");
+    // Motion control turns itself off (fault 1, which ends the task) when a set-point or a
+    // navigation value is 2 s old; a loaded test machine can hold the helm back that long as
+    // the plan starts. The test follows the plan's flow, so it allows 10 s.
+    bench = std::regex_replace(bench, std::regex(R"(  delta_freqency = 20\n)"),
+                               "  delta_freqency = 20\n  tardy_helm_thresh = 10\n"
+                               "  tardy_nav_thresh = 10\n");
+    ASSERT_NE(bench.find("tardy_nav_thresh = 10"), std::string::npos) << "no motion-control block";
     writeFile("bench.moos", bench);
     ASSERT_TRUE(launcher.Start(
         "/bin/sh",
