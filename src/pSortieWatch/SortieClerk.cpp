@@ -51,8 +51,8 @@ bool SortieClerk::OnConnectToServer() {
 }
 
 const mailtable::Table<SortieClerk>& SortieClerk::inputs() {
-  // Every row but ClearFalut reads the value as a text, so a number there counts as the empty
-  // text: it is handled, never refused.
+  // Every row takes either kind, as the handlers always have: a text input reads a number as
+  // the empty text, and uManual_enable_cmd reads a text as "not 1".
   static const mailtable::Table<SortieClerk> table{
       {bus::anyKind(bus::END_WayPoint), &SortieClerk::takeEndFlag},
       {bus::anyKind(bus::CurrentPointComplete), &SortieClerk::takePointFlag},
