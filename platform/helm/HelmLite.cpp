@@ -3,20 +3,23 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-const char* const kInputs[] = {"RUN",
-                               "MOOS_MANUAL_OVERRIDE",
-                               "WPT_UPDATE",
-                               "SPEED_UPDATE",
-                               "DEPTH_UPDATE",
-                               "OPREGION_UPDATES",
-                               "MAXDEEP_UPDATES",
-                               "OPREGION_RESET",
-                               "HELM_MAP_CLEAR",
-                               "NAV_X",
-                               "NAV_Y",
-                               "NAV_DEPTH"};
-}  // namespace
+const mailtable::Table<HelmLite>& HelmLite::inputs() {
+  // Every row takes either kind, so that its handler can name a wrong one in a run warning.
+  static const mailtable::Table<HelmLite> table{
+      {bus::anyKind(bus::RUN), &HelmLite::takeRun},
+      {bus::anyKind(bus::MOOS_MANUAL_OVERRIDE), &HelmLite::takeOverride},
+      {bus::anyKind(bus::WPT_UPDATE), &HelmLite::takeUpdate},
+      {bus::anyKind(bus::SPEED_UPDATE), &HelmLite::takeUpdate},
+      {bus::anyKind(bus::DEPTH_UPDATE), &HelmLite::takeUpdate},
+      {bus::anyKind(bus::OPREGION_UPDATES), &HelmLite::takeUpdate},
+      {bus::anyKind(bus::MAXDEEP_UPDATES), &HelmLite::takeUpdate},
+      {bus::anyKind(bus::OPREGION_RESET), &HelmLite::takeRegionReset},
+      {bus::anyKind(bus::HELM_MAP_CLEAR), &HelmLite::takeMapClear},
+      {bus::anyKind(bus::NAV_X), &HelmLite::takePosition<&helmlite::LocalPoint::east>},
+      {bus::anyKind(bus::NAV_Y), &HelmLite::takePosition<&helmlite::LocalPoint::north>},
+      {bus::anyKind(bus::NAV_DEPTH), &HelmLite::takeNavDepth}};
+  return table;
+}
 
 bool HelmLite::OnStartUp() {
   AppCastingMOOSApp::OnStartUp();
@@ -31,16 +34,16 @@ bool HelmLite::OnConnectToServer() {
 
 void HelmLite::registerVariables() {
   AppCastingMOOSApp::RegisterVariables();
-  for (const char* name : kInputs) Register(name, 0);
+  inputs().subscribe(*this);
 }
 
 bool HelmLite::OnNewMail(MOOSMSG_LIST& mail) {
   AppCastingMOOSApp::OnNewMail(mail);
-  for (const CMOOSMsg& msg : mail) handleMessage(msg);
+  for (const CMOOSMsg& msg : mail) inputs().dispatch(*this, msg);
   return true;
 }
 
-bool HelmLite::takeText(const CMOOSMsg& msg, std::string& text) {
+bool HelmLite::readText(const CMOOSMsg& msg, std::string& text) {
   if (!msg.IsString()) {
     reportRunWarning(msg.GetKey() + " must be a text");
     return false;
@@ -49,7 +52,7 @@ bool HelmLite::takeText(const CMOOSMsg& msg, std::string& text) {
   return true;
 }
 
-bool HelmLite::takeNumber(const CMOOSMsg& msg, double& number) {
+bool HelmLite::readNumber(const CMOOSMsg& msg, double& number) {
   if (!msg.IsDouble() || !std::isfinite(msg.GetDouble())) {
     reportRunWarning(msg.GetKey() + " must be a finite number");
     return false;
@@ -58,48 +61,57 @@ bool HelmLite::takeNumber(const CMOOSMsg& msg, double& number) {
   return true;
 }
 
-void HelmLite::handleMessage(const CMOOSMsg& msg) {
-  const std::string& key = msg.GetKey();
-  std::string text;
-  double number = 0;
-  if (key == "RUN") {
-    if (takeText(msg, text)) m_run = text;
-  } else if (key == "MOOS_MANUAL_OVERRIDE") {
-    if (takeText(msg, text)) m_override = text;
-  } else if (key == "NAV_X" || key == "NAV_Y") {
-    if (!takeNumber(msg, number)) return;
-    helmlite::LocalPoint position = m_position.value_or(helmlite::LocalPoint{});
-    (key == "NAV_X" ? position.east : position.north) = number;
-    m_position = position;
-  } else if (key == "NAV_DEPTH") {
-    if (takeNumber(msg, number)) m_navDepth = number;
-  } else if (key == "OPREGION_RESET") {
-    if (takeText(msg, text) && text == "depth") m_depthFault = false;
-  } else if (key == "WPT_UPDATE" || key == "SPEED_UPDATE" || key == "DEPTH_UPDATE" ||
-             key == "OPREGION_UPDATES" || key == "MAXDEEP_UPDATES") {
-    applyUpdate(msg);
-  }
-  // HELM_MAP_CLEAR needs nothing here: there is no behaviour map to clear.
+bool HelmLite::takeRun(const CMOOSMsg& msg) {
+  return readText(msg, m_run);
 }
 
-void HelmLite::applyUpdate(const CMOOSMsg& msg) {
+bool HelmLite::takeOverride(const CMOOSMsg& msg) {
+  return readText(msg, m_override);
+}
+
+template <double helmlite::LocalPoint::*axis>
+bool HelmLite::takePosition(const CMOOSMsg& msg) {
+  double number = 0;
+  if (!readNumber(msg, number)) return false;
+  helmlite::LocalPoint position = m_position.value_or(helmlite::LocalPoint{});
+  position.*axis = number;
+  m_position = position;
+  return true;
+}
+
+bool HelmLite::takeNavDepth(const CMOOSMsg& msg) {
+  return readNumber(msg, m_navDepth);
+}
+
+bool HelmLite::takeRegionReset(const CMOOSMsg& msg) {
   std::string text;
-  if (!takeText(msg, text)) return;
+  if (!readText(msg, text)) return false;
+  if (text == "depth") m_depthFault = false;
+  return true;
+}
+
+bool HelmLite::takeMapClear(const CMOOSMsg&) {
+  return true;
+}
+
+bool HelmLite::takeUpdate(const CMOOSMsg& msg) {
+  std::string text;
+  if (!readText(msg, text)) return false;
   helmlite::HelmUpdate update;
   std::string why;
   if (!helmlite::parseHelmUpdate(text, update, why)) {
     ++m_rejected;
     reportRunWarning("Bad " + msg.GetKey() + " (" + why + ")");
-    return;
+    return false;
   }
   const std::string& key = msg.GetKey();
-  if (key == "OPREGION_UPDATES") {
+  if (key == bus::OPREGION_UPDATES.name) {
     if (update.maxDepth) m_regionMaxDepth = update.maxDepth;
-    return;
+    return true;
   }
-  if (key == "MAXDEEP_UPDATES") {
+  if (key == bus::MAXDEEP_UPDATES.name) {
     if (update.maxDepth) m_depthCap = update.maxDepth;
-    return;
+    return true;
   }
   if (update.captureRadius || update.slipRadius)
     m_follower.setRadii(update.captureRadius.value_or(m_follower.captureRadius()),
@@ -108,10 +120,11 @@ void HelmLite::applyUpdate(const CMOOSMsg& msg) {
   if (update.depth) m_depth = *update.depth;
   if (update.route) {
     m_follower.start(*update.route, update.isTrack);
-  } else if (key != "WPT_UPDATE" && (update.speed || update.depth)) {
+  } else if (key != bus::WPT_UPDATE.name && (update.speed || update.depth)) {
     // A speed or depth update alone after a reached vertex: go on along the track.
     m_follower.goOn();
   }
+  return true;
 }
 
 bool HelmLite::Iterate() {
@@ -119,8 +132,8 @@ bool HelmLite::Iterate() {
   if (engaged() && m_position) {
     checkDepthLimit();
     const helmlite::RouteFollower::Progress progress = m_follower.update(*m_position);
-    if (progress.reached) Notify("CurrentPointComplete", "true");
-    if (progress.ended) Notify("END_WayPoint", "true");
+    if (progress.reached) Notify(bus::CurrentPointComplete.name, "true");
+    if (progress.ended) Notify(bus::END_WayPoint.name, "true");
     postSetPoints();
   }
   PostReport();
@@ -130,23 +143,23 @@ bool HelmLite::Iterate() {
 void HelmLite::checkDepthLimit() {
   if (m_depthFault || !m_regionMaxDepth || !(m_navDepth > *m_regionMaxDepth)) return;
   m_depthFault = true;
-  Notify("TaskFault", "DepthOut");
+  Notify(bus::TaskFault.name, "DepthOut");
   reportEvent("DepthOut at " + std::to_string(m_navDepth) + " m");
 }
 
 void HelmLite::postSetPoints() {
   if (m_depthFault) {
-    Notify("DESIRED_HEADING", m_heading);
-    Notify("DESIRED_SPEED", 0.0);
-    Notify("DESIRED_DEPTH", 0.0);
+    Notify(bus::DESIRED_HEADING.name, m_heading);
+    Notify(bus::DESIRED_SPEED.name, 0.0);
+    Notify(bus::DESIRED_DEPTH.name, 0.0);
     return;
   }
   if (m_follower.phase() == helmlite::RouteFollower::Phase::Driving)
     m_heading = helmlite::bearingDegrees(*m_position, m_follower.target());
   const double depth = m_depthCap ? std::min(m_depth, *m_depthCap) : m_depth;
-  Notify("DESIRED_HEADING", m_heading);
-  Notify("DESIRED_SPEED", m_speed);
-  Notify("DESIRED_DEPTH", depth);
+  Notify(bus::DESIRED_HEADING.name, m_heading);
+  Notify(bus::DESIRED_SPEED.name, m_speed);
+  Notify(bus::DESIRED_DEPTH.name, depth);
 }
 
 bool HelmLite::buildReport() {

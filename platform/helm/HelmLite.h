@@ -11,7 +11,9 @@
 #include <optional>
 #include <string>
 
+#include "BusVariables.h"
 #include "HelmUpdates.h"
+#include "MailTable.h"
 #include "RouteFollower.h"
 #include "appcast/AppCastingMOOSApp.h"
 
@@ -28,12 +30,22 @@ class HelmLite : public AppCastingMOOSApp {
   bool engaged() const { return m_run == "true" && m_override == "false"; }
 
  private:
+  // The twelve bus inputs with their handlers, in subscription order. A value of the wrong kind
+  // is refused with a run warning by the handler (readText, readNumber).
+  static const mailtable::Table<HelmLite>& inputs();
   void registerVariables();
-  void handleMessage(const CMOOSMsg& msg);
-  void applyRouteUpdate(const CMOOSMsg& msg);
-  void applyUpdate(const CMOOSMsg& msg);
-  bool takeText(const CMOOSMsg& msg, std::string& text);
-  bool takeNumber(const CMOOSMsg& msg, double& number);
+  bool takeRun(const CMOOSMsg& msg);
+  bool takeOverride(const CMOOSMsg& msg);
+  // Task management's update texts: the route, speed and depth, and the operating region.
+  bool takeUpdate(const CMOOSMsg& msg);
+  bool takeRegionReset(const CMOOSMsg& msg);
+  // HELM_MAP_CLEAR needs nothing here: there is no behaviour map to clear.
+  bool takeMapClear(const CMOOSMsg& msg);
+  template <double helmlite::LocalPoint::*axis>
+  bool takePosition(const CMOOSMsg& msg);
+  bool takeNavDepth(const CMOOSMsg& msg);
+  bool readText(const CMOOSMsg& msg, std::string& text);
+  bool readNumber(const CMOOSMsg& msg, double& number);
   void checkDepthLimit();
   void postSetPoints();
 

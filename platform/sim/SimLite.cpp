@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "Angles.h"
+#include "BusVariables.h"
 
 namespace {
 
@@ -126,16 +127,16 @@ void SimLite::publish() {
   // Yaw is the heading's negative in radians, in [-pi, pi].
   double yaw = angles::radiansFromDegrees(-s.heading);
   if (yaw < -angles::kPi) yaw += 2 * angles::kPi;
-  Notify("NAV_X", s.east);
-  Notify("NAV_Y", s.north);
-  Notify("NAV_Z", -s.depth);
-  Notify("NAV_DEPTH", s.depth);
-  Notify("NAV_HEADING", s.heading);
-  Notify("NAV_YAW", yaw);
-  Notify("NAV_SPEED", s.speed);
-  Notify("NAV_PITCH", s.pitch);
-  Notify("NAV_LAT", lat);
-  Notify("NAV_LONG", lon);
+  Notify(bus::NAV_X.name, s.east);
+  Notify(bus::NAV_Y.name, s.north);
+  Notify(bus::NAV_Z.name, -s.depth);
+  Notify(bus::NAV_DEPTH.name, s.depth);
+  Notify(bus::NAV_HEADING.name, s.heading);
+  Notify(bus::NAV_YAW.name, yaw);
+  Notify(bus::NAV_SPEED.name, s.speed);
+  Notify(bus::NAV_PITCH.name, s.pitch);
+  Notify(bus::NAV_LAT.name, lat);
+  Notify(bus::NAV_LONG.name, lon);
   const simlite::StateValues state = {s.speed,       0.0,       s.depthRate, 0.0,     s.pitchRate,
                                       s.headingRate, s.east,    s.north,     s.depth, 0.0,
                                       s.pitch,       s.heading, lat,         lon,     alt};

@@ -1,12 +1,13 @@
 #include "Controler.h"
 
+#include "BusVariables.h"
 #include "mbutil/AngleUtils.h"
 #include "mbutil/MBUtils.h"
 
 namespace {
 
-constexpr const char* kHasControl = "HAS_CONTROL";
-constexpr const char* kStale = "PID_STALE";
+constexpr const char* kHasControl = bus::HAS_CONTROL.name;
+constexpr const char* kStale = bus::PID_STALE.name;
 
 }  // namespace
 

@@ -28,7 +28,8 @@ class Controler {
   Controler();
   virtual ~Controler() = default;
 
-  // Hooks for derived controllers; the PID controller overrides step and overrived.
+  // Hooks for derived controllers; the PID controller overrides step, overrived and
+  // hasConfigSettings. The settings hooks (setConfigParams, handle...Settings) have no caller.
   virtual int step() { return 0; }
   virtual bool setConfigParams() { return false; }
   // Override text, without regard to case: "true" takes control away (queues HAS_CONTROL
@@ -58,6 +59,7 @@ class Controler {
   void setTardyNav(double seconds) { tardy_nav_thresh = seconds; }
   // Staleness checking is on exactly when the text is "true" (case counts).
   void setCheakStalensee(const std::string& text) { cheakStalensee = text == "true"; }
+  // The loop enables. Nothing calls these: a load of the parameter file sets them (setParam).
   void setSpeedControl(bool on) { has_speedCtrl = on; }
   void setHeadingControl(bool on) { has_headCtrl = on; }
   void setDepthControl(bool on) { has_depthCtrl = on; }

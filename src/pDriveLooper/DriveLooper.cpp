@@ -11,33 +11,8 @@
 
 namespace {
 
-const char* const kOverride = "MOOS_MANUAL_OVERRIDE";
-const char* const kOverrideMisspelt = "MOOS_MANUAL_OVERIDE";
-
-const char* const kSubscriptions[] = {"NAV_HEADING",     "NAV_SPEED",       "NAV_DEPTH",
-                                      "NAV_PITCH",       "DESIRED_HEADING", "DESIRED_SPEED",
-                                      "DESIRED_DEPTH",   "PID_VERBOSE",     "SPEED_FACTOR",
-                                      kOverrideMisspelt, kOverride,         "uMotion_config_cmd"};
-
-// The inputs: the variable, the controller's setter, and whether the value is first wrapped
-// to [0, 360).
-struct Input {
-  const char* variable;
-  bool (Controler::*set)(double value, double time);
-  bool wrap360;
-};
-const Input kInputs[] = {
-    {"NAV_HEADING", &Controler::setCurHeading, true},
-    {"NAV_SPEED", &Controler::setCurSpeed, false},
-    {"NAV_DEPTH", &Controler::setCurDepth, false},
-    {"NAV_PITCH", &Controler::setCurPitch, false},
-    {"DESIRED_HEADING", &Controler::setDesHeading, false},
-    {"DESIRED_SPEED", &Controler::setDesSpeed, false},
-    {"DESIRED_DEPTH", &Controler::setDesDepth, false},
-};
-
 bool isOverride(const std::string& key) {
-  return key == kOverride || key == kOverrideMisspelt;
+  return key == bus::MOOS_MANUAL_OVERRIDE.name || key == bus::MOOS_MANUAL_OVERIDE.name;
 }
 
 // Taking control away is always safe, so a stop is honoured however old or new it is.
@@ -96,9 +71,28 @@ bool DriveLooper::OnConnectToServer() {
   return true;
 }
 
+const mailtable::Table<DriveLooper>& DriveLooper::inputs() {
+  // The inputs read their values whatever the kind: a set-point or navigation value that is
+  // not a number gets its run warning, an override that is a number reads as the empty text.
+  static const mailtable::Table<DriveLooper> table{
+      {bus::anyKind(bus::NAV_HEADING), &DriveLooper::takeInput<&Controler::setCurHeading, true>},
+      {bus::anyKind(bus::NAV_SPEED), &DriveLooper::takeInput<&Controler::setCurSpeed>},
+      {bus::anyKind(bus::NAV_DEPTH), &DriveLooper::takeInput<&Controler::setCurDepth>},
+      {bus::anyKind(bus::NAV_PITCH), &DriveLooper::takeInput<&Controler::setCurPitch>},
+      {bus::anyKind(bus::DESIRED_HEADING), &DriveLooper::takeInput<&Controler::setDesHeading>},
+      {bus::anyKind(bus::DESIRED_SPEED), &DriveLooper::takeInput<&Controler::setDesSpeed>},
+      {bus::anyKind(bus::DESIRED_DEPTH), &DriveLooper::takeInput<&Controler::setDesDepth>},
+      {bus::PID_VERBOSE, &DriveLooper::takeNothing},
+      {bus::SPEED_FACTOR, &DriveLooper::takeNothing},
+      {bus::anyKind(bus::MOOS_MANUAL_OVERIDE), &DriveLooper::takeOverride},
+      {bus::anyKind(bus::MOOS_MANUAL_OVERRIDE), &DriveLooper::takeOverride},
+      {bus::uMotion_config_cmd, &DriveLooper::takeReloadCommand}};
+  return table;
+}
+
 void DriveLooper::registerVariables() {
   AppCastingMOOSApp::RegisterVariables();
-  for (const char* variable : kSubscriptions) Register(variable, 0);
+  inputs().subscribe(*this);
 }
 
 bool DriveLooper::OnNewMail(MOOSMSG_LIST& mail) {
@@ -109,33 +103,35 @@ bool DriveLooper::OnNewMail(MOOSMSG_LIST& mail) {
     double skew = 0;
     msg.IsSkewed(m_curr_time, &skew);
     if (!(std::fabs(skew) < ok_skew) && !isStop(msg)) continue;
-    handleMessage(msg);
+    inputs().dispatch(*this, msg);
   }
   return true;
 }
 
-void DriveLooper::handleMessage(const CMOOSMsg& msg) {
-  const std::string& key = msg.GetKey();
-  if (takeInput(msg)) return;
-  if (isOverride(key))
-    pengine.overrived(msg.GetString());
-  else if (key == MSG_ReadConfig)
-    reloadParameters();
-}
-
+template <bool (Controler::*set)(double value, double time), bool wrap360>
 bool DriveLooper::takeInput(const CMOOSMsg& msg) {
-  for (const Input& input : kInputs) {
-    if (msg.GetKey() != input.variable) continue;
-    // Garbage is dropped: the old value keeps its time, so a source of nothing else goes stale.
-    if (!msg.IsDouble() || !std::isfinite(msg.GetDouble())) {
-      reportRunWarning(msg.GetKey() + " ignored: not a finite number");
-      return true;
-    }
-    const double value = input.wrap360 ? angle360(msg.GetDouble()) : msg.GetDouble();
-    (pengine.*input.set)(value, MOOSTime());
+  // Garbage is dropped: the old value keeps its time, so a source of nothing else goes stale.
+  if (!msg.IsDouble() || !std::isfinite(msg.GetDouble())) {
+    reportRunWarning(msg.GetKey() + " ignored: not a finite number");
     return true;
   }
-  return false;
+  const double value = wrap360 ? angle360(msg.GetDouble()) : msg.GetDouble();
+  (pengine.*set)(value, MOOSTime());
+  return true;
+}
+
+bool DriveLooper::takeOverride(const CMOOSMsg& msg) {
+  pengine.overrived(msg.GetString());
+  return true;
+}
+
+bool DriveLooper::takeReloadCommand(const CMOOSMsg&) {
+  reloadParameters();
+  return true;
+}
+
+bool DriveLooper::takeNothing(const CMOOSMsg&) {
+  return true;
 }
 
 void DriveLooper::reloadParameters() {
@@ -171,9 +167,9 @@ bool DriveLooper::Iterate() {
 void DriveLooper::postPengineResults() {
   if (!pengine.hasControl()) {
     if (allstop_posted) return;
-    Notify("DESIRED_RUDDER", 0.0);
-    Notify("DESIRED_THRUST", 0.0);
-    Notify("DESIRED_ELEVATOR", 0.0);
+    Notify(bus::DESIRED_RUDDER.name, 0.0);
+    Notify(bus::DESIRED_THRUST.name, 0.0);
+    Notify(bus::DESIRED_ELEVATOR.name, 0.0);
     postColVarToHL(0, 0, 0);
     allstop_posted = true;
     return;
@@ -182,15 +178,15 @@ void DriveLooper::postPengineResults() {
   int elevator = 0;
   int rudder = 0;
   if (pengine.hasHdgCtrl()) {
-    Notify("DESIRED_RUDDER", pengine.getDesiredRudder());
+    Notify(bus::DESIRED_RUDDER.name, pengine.getDesiredRudder());
     rudder = truncateToInt(pengine.getDesiredRudder());
   }
   if (pengine.hasSpdCtrl()) {
-    Notify("DESIRED_THRUST", pengine.getDesiredThrust());
+    Notify(bus::DESIRED_THRUST.name, pengine.getDesiredThrust());
     thrust = truncateToInt(pengine.getDesiredThrust());
   }
   if (pengine.hasDphCtrl()) {
-    Notify("DESIRED_ELEVATOR", pengine.getDesiredElevator());
+    Notify(bus::DESIRED_ELEVATOR.name, pengine.getDesiredElevator());
     elevator = truncateToInt(pengine.getDesiredElevator());
   }
   postColVarToHL(thrust, elevator, rudder);

@@ -13,7 +13,9 @@
 
 #include <string>
 
+#include "BusVariables.h"
 #include "DriveSettings.h"
+#include "MailTable.h"
 #include "appcast/AppCastingMOOSApp.h"
 #include "pidControl.h"
 
@@ -38,10 +40,17 @@ class DriveLooper : public AppCastingMOOSApp {
   bool loopRateCheckOn() const { return rate_check_on; }
 
  private:
+  // The twelve bus inputs with their handlers, in subscription order.
+  static const mailtable::Table<DriveLooper>& inputs();
   void registerVariables();
-  void handleMessage(const CMOOSMsg& msg);
-  // Stores a navigation value or set-point; false for a name that is neither.
+  // Stores a navigation value or set-point with the controller's setter, first wrapped to
+  // [0, 360) when `wrap360`. A value that is not a finite number is dropped with a run warning.
+  template <bool (Controler::*set)(double value, double time), bool wrap360 = false>
   bool takeInput(const CMOOSMsg& msg);
+  bool takeOverride(const CMOOSMsg& msg);
+  bool takeReloadCommand(const CMOOSMsg& msg);
+  // PID_VERBOSE and SPEED_FACTOR are subscribed and not acted on.
+  bool takeNothing(const CMOOSMsg& msg);
   void reloadParameters();
   void readLoopRateSettings(const DriveSettings& settings);
   void checkLoopRate();
@@ -50,9 +59,10 @@ class DriveLooper : public AppCastingMOOSApp {
   void postColVarToHL(int thrust, int elevator, int rudder);
   void postCharStatus();
 
-  const std::string MSG_FALUT = "uMotion_fault_fb";
-  const std::string MSG_ReadConfig = "uMotion_config_cmd";
-  const std::string MSG_TO_HL = "uMotion_control_cmd";
+  const std::string MSG_FALUT = bus::uMotion_fault_fb.name;
+  // The reload command's name; the input table subscribes and dispatches it.
+  const std::string MSG_ReadConfig = bus::uMotion_config_cmd.name;
+  const std::string MSG_TO_HL = bus::uMotion_control_cmd.name;
   // Cleared while control is held; the first step, before control was ever held, also posts
   // the all-stop, so the board starts from a zero command.
   bool allstop_posted = false;

@@ -1,5 +1,6 @@
 #include "pidControl.h"
 
+#include "BusVariables.h"
 #include "mbutil/AngleUtils.h"
 #include "mbutil/MBUtils.h"
 
@@ -108,7 +109,7 @@ void pidControl::speedLoop() {
   desired_thrust = {thrust, current_time};
   const LoopFigures figures{desired_speed.value, current_speed.value, error, pid_speed.delta_output,
                             thrust};
-  addPosting("PID_SPD_DEBUG", debugLine("PID_SPEED: ", figures, " THRUST:"));
+  addPosting(bus::PID_SPD_DEBUG.name, debugLine("PID_SPEED: ", figures, " THRUST:"));
   RepList["spd_pid"] = reportObject(figures, "THRUST");
 }
 
@@ -118,7 +119,7 @@ void pidControl::headingLoop() {
   desired_rudder = {rudder, current_time};
   const LoopFigures figures{desired_heading.value, current_heading.value, error,
                             pid_heading.delta_output, rudder};
-  addPosting("PID_HDG_DEBUG", debugLine("PID_COURSE: ", figures, " RUDDER:"));
+  addPosting(bus::PID_HDG_DEBUG.name, debugLine("PID_COURSE: ", figures, " RUDDER:"));
   RepList["hdg_pid"] = reportObject(figures, "RUDDER");
 }
 
@@ -135,7 +136,7 @@ void pidControl::depthLoop() {
   const LoopFigures pitch{pitch_setpoint, current_pitch.value, pitch_error, pid_pitch.delta_output,
                           elevator};
   // The depth line shows the elevator and no change.
-  addPosting("PID_DEP_DEBUG", debugLine("PID_DEPTH: ", depth, " ELEVATOR:", false));
+  addPosting(bus::PID_DEP_DEBUG.name, debugLine("PID_DEPTH: ", depth, " ELEVATOR:", false));
   RepList["dep_pid"] = reportObject(depth, nullptr);
   RepList["pth_pid"] = reportObject(pitch, "ELEVATOR");
 }

@@ -30,7 +30,6 @@ class pidControl : public Controler {
   const pidInc& speedPid() const { return pid_speed; }
   const pidInc& headingPid() const { return pid_heading; }
   const pidInc& pitchPid() const { return pid_pitch; }
-  const pidInc& depthPid() const { return pid_depth; }
 
  private:
   void applyParams(const PidParams& params);

@@ -7,7 +7,7 @@
 
 namespace {
 
-const char* const kManualOverride = "MOOS_MANUAL_OVERRIDE";
+const char* const kManualOverride = bus::MOOS_MANUAL_OVERRIDE.name;
 // Any short text: the waypoint settings are fixed.
 const char* const kWayConfigSource = "WayConfig";
 
@@ -50,17 +50,32 @@ bool SortieClerk::OnConnectToServer() {
   return true;
 }
 
+const mailtable::Table<SortieClerk>& SortieClerk::inputs() {
+  // Every row takes either kind, as the handlers always have: a text input reads a number as
+  // the empty text, and uManual_enable_cmd reads a text as "not 1".
+  static const mailtable::Table<SortieClerk> table{
+      {bus::anyKind(bus::END_WayPoint), &SortieClerk::takeEndFlag},
+      {bus::anyKind(bus::CurrentPointComplete), &SortieClerk::takePointFlag},
+      {bus::anyKind(bus::SendSaftRules), &SortieClerk::takeSafetyRulesRequest},
+      {bus::anyKind(bus::TaskFault), &SortieClerk::takeTaskFault},
+      {bus::ClearFalut, &SortieClerk::takeFaultClear},
+      {bus::anyKind(bus::uMission_action_cmd), &SortieClerk::takeActionCommand},
+      {bus::anyKind(bus::uManual_enable_cmd), &SortieClerk::takeManualEnable},
+      {bus::anyKind(bus::uAWD_errorMsg2_fb), &SortieClerk::takeFaultRecord},
+      {bus::anyKind(bus::uAWD_errorMsg3_fb), &SortieClerk::takeFaultRecord}};
+  return table;
+}
+
 bool SortieClerk::RegisterVariables() {
   AppCastingMOOSApp::RegisterVariables();
-  Register(MSG_ENDFLAG, 0);
-  Register(MSG_WPTFLAG, 0);
-  Register(MSG_SENDSAFTRULES, 0);
-  Register(MSG_FALUT, 0);
-  Register(MSG_CLEARFAULT, 0);
-  Register(MSG_IN_TLR, 0);
-  Register(MSG_IN_MAN, 0);
-  Register(MSG_AWD_LEV2, 0);
-  return Register(MSG_AWD_LEV3, 0);
+  inputs().subscribe(*this);
+  return true;
+}
+
+bool SortieClerk::OnNewMail(MOOSMSG_LIST& mail) {
+  AppCastingMOOSApp::OnNewMail(mail);
+  for (const CMOOSMsg& msg : mail) inputs().dispatch(*this, msg);
+  return true;
 }
 
 void SortieClerk::InitConfig() {

@@ -18,6 +18,8 @@
 #include <list>
 #include <string>
 
+#include "BusVariables.h"
+#include "MailTable.h"
 #include "appcast/AppCastingMOOSApp.h"
 
 class SortieClerk : public AppCastingMOOSApp {
@@ -88,8 +90,9 @@ class SortieClerk : public AppCastingMOOSApp {
   void setWayConfig(std::string leadText, std::string damper, std::string captureLine,
                     std::string captureRadius, std::string slipRadius);
   // The safety rules and waypoint settings are fixed at construction; these only confirm it.
-  void readSafetyRules(std::string fileName);
-  void readWayConfig(std::string fileName);
+  // The file name is not read (callers pass any short text).
+  void readSafetyRules(std::string /*fileName*/);
+  void readWayConfig(std::string /*fileName*/);
   // Clears the fault number and resets the helm's fault flag named by the last helm fault.
   void FaultFlagClear();
   void clearHelmFlag();
@@ -103,10 +106,16 @@ class SortieClerk : public AppCastingMOOSApp {
   int tasksInStore() const { return taskCount; }
 
  private:
-  void handleActionCommand(const std::string& text);
-  void handleTaskFault(const std::string& text);
-  void handleFaultRecord(const std::string& text);
-  void handleManualEnable(const CMOOSMsg& msg);
+  // The nine bus inputs with their handlers, in subscription order.
+  static const mailtable::Table<SortieClerk>& inputs();
+  bool takeEndFlag(const CMOOSMsg& msg);
+  bool takePointFlag(const CMOOSMsg& msg);
+  bool takeSafetyRulesRequest(const CMOOSMsg& msg);
+  bool takeTaskFault(const CMOOSMsg& msg);
+  bool takeFaultClear(const CMOOSMsg& msg);
+  bool takeActionCommand(const CMOOSMsg& msg);
+  bool takeManualEnable(const CMOOSMsg& msg);
+  bool takeFaultRecord(const CMOOSMsg& msg);
 
   // Every change of `state` goes through here, so that a fault code taken but not yet posted
   // is posted before the status leaves FAULT.
@@ -129,25 +138,25 @@ class SortieClerk : public AppCastingMOOSApp {
   // Entering idle or manual: helm flags and current node cleared, helm stopped, manual on.
   void resetStep();
 
-  // Bus variable names.
-  const std::string UPDATE_WPT = "WPT_UPDATE";
-  const std::string UPDATE_SPD = "SPEED_UPDATE";
-  const std::string UPDATE_DEP = "DEPTH_UPDATE";
-  const std::string UPDATE_MAXDEP = "MAXDEEP_UPDATES";
-  const std::string UPDATE_OPREGION = "OPREGION_UPDATES";
-  const std::string UPDATE_RESETFAULT = "OPREGION_RESET";
-  const std::string MSG_WPTFLAG = "CurrentPointComplete";
-  const std::string MSG_ENDFLAG = "END_WayPoint";
-  const std::string MSG_SENDSAFTRULES = "SendSaftRules";
-  const std::string MSG_FALUT = "TaskFault";
-  const std::string MSG_RUN = "RUN";
-  const std::string MSG_CLEARFAULT = "ClearFalut";
-  const std::string MSG_IN_TLR = "uMission_action_cmd";
-  const std::string MSG_TO_TLR = "uMission_task_fb";
-  const std::string MSG_TO_AWD = "uMission_fault_fb";
-  const std::string MSG_IN_MAN = "uManual_enable_cmd";
-  const std::string MSG_AWD_LEV2 = "uAWD_errorMsg2_fb";
-  const std::string MSG_AWD_LEV3 = "uAWD_errorMsg3_fb";
+  // Bus variable names. The inputs among them are subscribed and dispatched by inputs().
+  const std::string UPDATE_WPT = bus::WPT_UPDATE.name;
+  const std::string UPDATE_SPD = bus::SPEED_UPDATE.name;
+  const std::string UPDATE_DEP = bus::DEPTH_UPDATE.name;
+  const std::string UPDATE_MAXDEP = bus::MAXDEEP_UPDATES.name;
+  const std::string UPDATE_OPREGION = bus::OPREGION_UPDATES.name;
+  const std::string UPDATE_RESETFAULT = bus::OPREGION_RESET.name;
+  const std::string MSG_WPTFLAG = bus::CurrentPointComplete.name;
+  const std::string MSG_ENDFLAG = bus::END_WayPoint.name;
+  const std::string MSG_SENDSAFTRULES = bus::SendSaftRules.name;
+  const std::string MSG_FALUT = bus::TaskFault.name;
+  const std::string MSG_RUN = bus::RUN.name;
+  const std::string MSG_CLEARFAULT = bus::ClearFalut.name;
+  const std::string MSG_IN_TLR = bus::uMission_action_cmd.name;
+  const std::string MSG_TO_TLR = bus::uMission_task_fb.name;
+  const std::string MSG_TO_AWD = bus::uMission_fault_fb.name;
+  const std::string MSG_IN_MAN = bus::uManual_enable_cmd.name;
+  const std::string MSG_AWD_LEV2 = bus::uAWD_errorMsg2_fb.name;
+  const std::string MSG_AWD_LEV3 = bus::uAWD_errorMsg3_fb.name;
 
   // The name handed to readSafetyRules (any short text: the rules are fixed).
   static constexpr const char* kRulesSource = "SafetyRules";
@@ -179,8 +188,10 @@ class SortieClerk : public AppCastingMOOSApp {
   bool previousNodeInPolygon = false;
 
   // Helm flags, from mail.
-  bool current_node_complete = false;  // the last END_WayPoint was "true"
-  bool current_pol_complete = false;   // the last CurrentPointComplete was "true"
+  // Holds END_WayPoint: the helm ended its waypoint behaviour (the last point of a run done).
+  bool current_node_complete = false;
+  // Holds CurrentPointComplete: the helm reached one point (a waypoint or a track vertex).
+  bool current_pol_complete = false;
 
   // Status machine.
   Status state = UNRUN;

@@ -93,9 +93,10 @@ void SortieClerk::setWayConfig(std::string leadText, std::string damper, std::st
   std::cout << "Config waypoint parm is :" << settings << std::endl;
 }
 
-void SortieClerk::readSafetyRules(std::string fileName) {}
+// The members hold their fixed values from construction on; the file name is not read.
+void SortieClerk::readSafetyRules(std::string /*fileName*/) {}
 
-void SortieClerk::readWayConfig(std::string fileName) {}
+void SortieClerk::readWayConfig(std::string /*fileName*/) {}
 
 void SortieClerk::FaultFlagClear() {
   faultNumber = 0;
@@ -114,5 +115,5 @@ void SortieClerk::FaultFlagClear() {
 }
 
 void SortieClerk::clearHelmFlag() {
-  Notify("HELM_MAP_CLEAR", 0.0);
+  Notify(bus::HELM_MAP_CLEAR.name, 0.0);
 }

@@ -25,39 +25,34 @@ std::string memberText(const Json::Value& object, const char* name) {
 
 }  // namespace
 
-bool SortieClerk::OnNewMail(MOOSMSG_LIST& mail) {
-  AppCastingMOOSApp::OnNewMail(mail);
-  for (const CMOOSMsg& msg : mail) {
-    const std::string& key = msg.GetKey();
-    if (key == MSG_ENDFLAG) {
-      current_node_complete = msg.GetString() == "true";
-    } else if (key == MSG_WPTFLAG) {
-      current_pol_complete = msg.GetString() == "true";
-      clearHelmFlag();
-    } else if (key == MSG_SENDSAFTRULES) {
-      if (msg.GetString() == "true") {
-        changeState(CONFIG);
-        st = 40;
-      }
-    } else if (key == MSG_FALUT) {
-      handleTaskFault(msg.GetString());
-    } else if (key == MSG_CLEARFAULT) {
-      st = 39;
-      changeState(FAULT);
-    } else if (key == MSG_IN_TLR) {
-      handleActionCommand(msg.GetString());
-    } else if (key == MSG_IN_MAN) {
-      handleManualEnable(msg);
-    } else if (key == MSG_AWD_LEV2 || key == MSG_AWD_LEV3) {
-      handleFaultRecord(msg.GetString());
-    }
+bool SortieClerk::takeEndFlag(const CMOOSMsg& msg) {
+  current_node_complete = msg.GetString() == "true";
+  return true;
+}
+
+bool SortieClerk::takePointFlag(const CMOOSMsg& msg) {
+  current_pol_complete = msg.GetString() == "true";
+  clearHelmFlag();
+  return true;
+}
+
+bool SortieClerk::takeSafetyRulesRequest(const CMOOSMsg& msg) {
+  if (msg.GetString() == "true") {
+    changeState(CONFIG);
+    st = 40;
   }
   return true;
 }
 
-void SortieClerk::handleActionCommand(const std::string& text) {
+bool SortieClerk::takeFaultClear(const CMOOSMsg&) {
+  st = 39;
+  changeState(FAULT);
+  return true;
+}
+
+bool SortieClerk::takeActionCommand(const CMOOSMsg& msg) {
   Json::Value command;
-  jsontext::parseJsonClassic(text, command);  // what was read before an error is used
+  jsontext::parseJsonClassic(msg.GetString(), command);  // what was read before an error is used
   RepList["FormTLR"] = command;
   const std::string action = memberText(command, "action");
   if (action == "start") {
@@ -74,21 +69,23 @@ void SortieClerk::handleActionCommand(const std::string& text) {
   } else {
     RepList["RunWaring"] = "form TLR have unhandle action : " + action;
   }
+  return true;
 }
 
-void SortieClerk::handleTaskFault(const std::string& text) {
+bool SortieClerk::takeTaskFault(const CMOOSMsg& msg) {
   changeState(FAULT);
-  faultMsg = text;
-  faultNumber = helmFaultCode(text);
+  faultMsg = msg.GetString();
+  faultNumber = helmFaultCode(faultMsg);
   takeFaultCode(faultNumber);
+  return true;
 }
 
-void SortieClerk::handleFaultRecord(const std::string& text) {
+bool SortieClerk::takeFaultRecord(const CMOOSMsg& msg) {
   Json::Value record;
   int level = 0;
-  if (!jsontext::parseJsonClassic(text, record) ||
+  if (!jsontext::parseJsonClassic(msg.GetString(), record) ||
       !jsontext::readIntMember(record, "FaultLevel", level) || level == 0)
-    return;
+    return true;
   // A helm or plan-store code still to be posted keeps its place.
   if (unpostedFaultCode == 0) faultNumber = kFaultRecordNumber;
   // Fault handling posts its records again at every fault cycle, faster than the fault steps
@@ -96,13 +93,15 @@ void SortieClerk::handleFaultRecord(const std::string& text) {
   // task running ends it, through the fault steps and the reset step, once; later records
   // leave the status to the steps under way (idle, manual, the safety rules, a helm fault),
   // and a new start runs until the next record.
-  if (state != RUN) return;
+  if (state != RUN) return true;
   changeState(FAULT);
   start = false;
+  return true;
 }
 
-void SortieClerk::handleManualEnable(const CMOOSMsg& msg) {
+bool SortieClerk::takeManualEnable(const CMOOSMsg& msg) {
   changeState(msg.IsDouble() && msg.GetDouble() == 1.0 ? MANUAL : UNRUN);
+  return true;
 }
 
 void SortieClerk::changeState(Status next) {

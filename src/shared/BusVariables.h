@@ -16,6 +16,11 @@ struct Variable {
   Kind kind;
 };
 
+// The same variable, read whatever its kind (the reader does not look at the value's kind).
+constexpr Variable anyKind(const Variable& v) {
+  return Variable{v.name, Kind::Any};
+}
+
 // ---- Commands from the shore: written by the surface link ----------------------------------
 
 // Mission action: JSON {"action": "start" | "stop", "taskName": <task>}; read by task management.
@@ -181,5 +186,9 @@ inline constexpr Variable m_curr_time{"m_curr_time", Kind::Number};
 // Motion control: whether it holds control, and which inputs went stale.
 inline constexpr Variable HAS_CONTROL{"HAS_CONTROL", Kind::Text};
 inline constexpr Variable PID_STALE{"PID_STALE", Kind::Text};
+// Motion control's debug line of each loop run: wanted, current, error and output.
+inline constexpr Variable PID_SPD_DEBUG{"PID_SPD_DEBUG", Kind::Text};
+inline constexpr Variable PID_HDG_DEBUG{"PID_HDG_DEBUG", Kind::Text};
+inline constexpr Variable PID_DEP_DEBUG{"PID_DEP_DEBUG", Kind::Text};
 
 }  // namespace bus

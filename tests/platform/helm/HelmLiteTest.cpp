@@ -133,4 +133,33 @@ TEST_F(HelmLiteTest, BadUpdatesWarnAndChangeNothing) {
   EXPECT_EQ(app->getRunWarnings().size(), 3u);
 }
 
+TEST_F(HelmLiteTest, SubscribesItsInputsInOrderAndWarnsOfWrongKinds) {
+  // After the status report's own two.
+  const std::vector<std::string> inputs = {"APPCAST_REQ",
+                                           "APPCAST_REQ_PHELMLITE",
+                                           "RUN",
+                                           "MOOS_MANUAL_OVERRIDE",
+                                           "WPT_UPDATE",
+                                           "SPEED_UPDATE",
+                                           "DEPTH_UPDATE",
+                                           "OPREGION_UPDATES",
+                                           "MAXDEEP_UPDATES",
+                                           "OPREGION_RESET",
+                                           "HELM_MAP_CLEAR",
+                                           "NAV_X",
+                                           "NAV_Y",
+                                           "NAV_DEPTH"};
+  EXPECT_EQ(harness->Registrations(), inputs);
+
+  // A number where a text belongs, and the other way round: a run warning each, nothing taken.
+  harness->Mail({Harness::Num("RUN", 1), Harness::Str("MOOS_MANUAL_OVERRIDE", "false"),
+                 Harness::Str("NAV_X", "3"), Harness::Num("NAV_Y", 0),
+                 Harness::Num("HELM_MAP_CLEAR", 0)});
+  EXPECT_FALSE(app->engaged());
+  EXPECT_EQ(app->getRunWarnings().size(), 2u);
+  harness->Mail({Harness::Str("RUN", "true"), Harness::Num("NAV_X", 0)});
+  EXPECT_TRUE(app->engaged());
+  EXPECT_EQ(step(), kSetPoints);  // engaged with a position: it steers, if only to rest
+}
+
 }  // namespace

@@ -4,17 +4,13 @@
 #include <poll.h>
 
 #include <chrono>
-#include <memory>
 #include <string>
 
 #include "Angles.h"
+#include "AppFixture.h"
 #include "SocketIo.h"
-#include "moos/AppHarness.h"
-#include "moos/MOOSTime.h"
 
 namespace {
-
-using Harness = MOOS::AppHarness;
 
 // A loopback datagram socket on a port of its own, kept open for the whole test.
 class EmulatorSide {
@@ -49,37 +45,43 @@ class EmulatorSide {
   int m_port = 0;
 };
 
-TEST(SimLiteTest, CommandsDriveTheModelAndTheStateGoesToBusAndEmulator) {
-  MOOS::FakeClock clock(1000);
+class SimLiteTest : public testsupport::AppFixture<SimLite> {
+ protected:
+  // uSimLite on a port of its own, sending its state datagrams to `emulator`, heading east.
+  void start(const EmulatorSide& emulator) {
+    ASSERT_TRUE(startApp("uSimLite",
+                         "LatOrigin = 31.2\nLongOrigin = 121.5\nAltOrigin = 0\n"
+                         "ProcessConfig = uSimLite\n{\n  LISTEN_PORT = 0\n  EMULATOR_PORT = " +
+                             std::to_string(emulator.port()) + "\n  START_HEADING = 90\n}\n"));
+    ASSERT_GT(app->listenPort(), 0);
+  }
+  double last(const std::string& key) const { return harness->PostingsOf(key).back().GetDouble(); }
+};
+
+TEST_F(SimLiteTest, CommandsDriveTheModelAndTheStateGoesToBusAndEmulator) {
   EmulatorSide emulator;
-  SimLite sim;
-  Harness harness(sim, "uSimLite",
-                  "LatOrigin = 31.2\nLongOrigin = 121.5\nAltOrigin = 0\n"
-                  "ProcessConfig = uSimLite\n{\n  LISTEN_PORT = 0\n  EMULATOR_PORT = " +
-                      std::to_string(emulator.port()) + "\n  START_HEADING = 90\n}\n");
-  ASSERT_TRUE(harness.StartUp());
-  ASSERT_GT(sim.listenPort(), 0);
+  ASSERT_NO_FATAL_FAILURE(start(emulator));
+  SimLite& sim = *app;
 
   const double command[6] = {0, 0, 1525, 0, 90, 2};  // full thrust, due east
   emulator.sendCommand(command, sim.listenPort());
   // Step (without moving the clock) until the sim has taken the datagram.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (sim.actuators().thrust == 0 && std::chrono::steady_clock::now() < deadline) harness.Step();
+  while (sim.actuators().thrust == 0 && std::chrono::steady_clock::now() < deadline) step();
   ASSERT_EQ(sim.actuators().thrust, 100);
   for (int i = 0; i < 40; ++i) {  // 10 s of the fake clock, commands repeated as the emulator does
     emulator.sendCommand(command, sim.listenPort());
-    clock.Advance(0.25);
-    harness.Step();
+    step(0.25);
   }
   const simlite::VehicleState& s = sim.model().state();
   EXPECT_GT(s.speed, 1.5);
   EXPECT_GT(s.east, 5.0);
   EXPECT_NEAR(s.north, 0.0, 1e-6);
-  EXPECT_DOUBLE_EQ(harness.PostingsOf("NAV_X").back().GetDouble(), s.east);
-  EXPECT_DOUBLE_EQ(harness.PostingsOf("NAV_HEADING").back().GetDouble(), 90.0);
-  EXPECT_NEAR(harness.PostingsOf("NAV_YAW").back().GetDouble(), -angles::kPi / 2, 1e-12);
-  EXPECT_NEAR(harness.PostingsOf("NAV_LAT").back().GetDouble(), 31.2, 1e-6);
-  EXPECT_GT(harness.PostingsOf("NAV_LONG").back().GetDouble(), 121.5);
+  EXPECT_DOUBLE_EQ(last("NAV_X"), s.east);
+  EXPECT_DOUBLE_EQ(last("NAV_HEADING"), 90.0);
+  EXPECT_NEAR(last("NAV_YAW"), -angles::kPi / 2, 1e-12);
+  EXPECT_NEAR(last("NAV_LAT"), 31.2, 1e-6);
+  EXPECT_GT(last("NAV_LONG"), 121.5);
 
   double newest[15] = {};
   ASSERT_TRUE(emulator.newestState(newest));
@@ -88,8 +90,7 @@ TEST(SimLiteTest, CommandsDriveTheModelAndTheStateGoesToBusAndEmulator) {
   EXPECT_DOUBLE_EQ(newest[11], 90.0);
 
   // Without commands for longer than the time-out the actuators go back to rest.
-  clock.Advance(SimLite::kCommandTimeout + 0.5);
-  harness.Step();
+  step(SimLite::kCommandTimeout + 0.5);
   EXPECT_EQ(sim.actuators().thrust, 0);
 }
 

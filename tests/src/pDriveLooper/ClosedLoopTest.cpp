@@ -1,6 +1,6 @@
-// The bench's PID parameter file closing the loops around a small vehicle model, step by step
-// on the fake clock: the heading turns through north and the vehicle dives to its depth, the
-// commands stay within their bounds, and losing the navigation heading stops it once.
+// The bench's PID parameter file closing the loops around the bench's vehicle model (uSimLite's),
+// step by step on the fake clock: the heading turns through north and the vehicle dives to its
+// depth, the commands stay within their bounds, and losing the navigation heading stops it once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +15,7 @@
 
 namespace {
 
-using drivetest::VehicleModel;
+using simlite::VehicleModel;
 
 constexpr double kStep = 0.1;  // the bench's AppTick of 10
 
@@ -31,10 +31,11 @@ class ClosedLoopTest : public drivetest::DriveLooperFixture {
   Command cycle(const std::string& skip = "") {
     clock.Advance(kStep);
     MOOSMSG_LIST batch;
-    const std::pair<const char*, double> values[] = {{"NAV_HEADING", model.heading},
-                                                     {"NAV_SPEED", model.speed},
-                                                     {"NAV_DEPTH", model.depth},
-                                                     {"NAV_PITCH", model.pitch},
+    const simlite::VehicleState& vehicle = model.state();
+    const std::pair<const char*, double> values[] = {{"NAV_HEADING", vehicle.heading},
+                                                     {"NAV_SPEED", vehicle.speed},
+                                                     {"NAV_DEPTH", vehicle.depth},
+                                                     {"NAV_PITCH", vehicle.pitch},
                                                      {"DESIRED_HEADING", 10},
                                                      {"DESIRED_SPEED", 1.5},
                                                      {"DESIRED_DEPTH", 5}};
@@ -53,7 +54,11 @@ class ClosedLoopTest : public drivetest::DriveLooperFixture {
                  record["elevator"].asInt()};
       in_force = command;
     }
-    model.advance(kStep, in_force.thrust, in_force.rudder, in_force.elevator);
+    simlite::Actuators actuators;
+    actuators.thrust = in_force.thrust;
+    actuators.rudder = in_force.rudder;
+    actuators.elevator = in_force.elevator;
+    model.step(kStep, actuators);
     return command;
   }
 
@@ -66,7 +71,9 @@ TEST_F(ClosedLoopTest, HeadingAndDepthSettleThenLosingTheHeadingStopsOnce) {
   const std::string text = testsupport::ReadFile(DRIVE_PID_FILE);
   ASSERT_FALSE(text.empty());
   ASSERT_TRUE(startWithText(text, "AppTick = 10\ndelta_freqency = 20\n"));
-  model.heading = 350;
+  simlite::VehicleState start;
+  start.heading = 350;
+  model.reset(start);
   cycle();
   mail({str("MOOS_MANUAL_OVERRIDE", "false")});
 
@@ -80,9 +87,10 @@ TEST_F(ClosedLoopTest, HeadingAndDepthSettleThenLosingTheHeadingStopsOnce) {
     ASSERT_LE(std::abs(command.rudder), 30);
     ASSERT_LE(std::abs(command.elevator), 30);
     if (i > 600) {  // the last 30 s
-      worst_heading = std::max(worst_heading, std::fabs(angle180(model.heading - 10)));
-      worst_depth = std::max(worst_depth, std::fabs(model.depth - 5));
-      worst_speed = std::max(worst_speed, std::fabs(model.speed - 1.5));
+      const simlite::VehicleState& vehicle = model.state();
+      worst_heading = std::max(worst_heading, std::fabs(angle180(vehicle.heading - 10)));
+      worst_depth = std::max(worst_depth, std::fabs(vehicle.depth - 5));
+      worst_speed = std::max(worst_speed, std::fabs(vehicle.speed - 1.5));
     }
   }
   EXPECT_LT(worst_heading, 1.0);
