@@ -22,6 +22,7 @@
 
 #include "AlarmWarden_Info.h"
 #include "FaultCycleCadence.h"
+#include "MailTable.h"
 #include "appcast/AppCastingMOOSApp.h"
 
 class AlarmWarden : public AppCastingMOOSApp {
@@ -44,8 +45,8 @@ class AlarmWarden : public AppCastingMOOSApp {
   bool OnConnectToServer() override;
   // Writes the report body of the last fault cycle.
   bool buildReport() override;
-  // The base subscriptions, then DB_CLIENTS, EXITED_NORMALLY, TIME and the three fault inputs.
-  // Safe on the communication thread: it only subscribes.
+  // The base subscriptions, then the rows of inputs(). Safe on the communication thread: it only
+  // subscribes.
   void RegisterVariables();
 
   // Read-back, for tests.
@@ -87,6 +88,18 @@ class AlarmWarden : public AppCastingMOOSApp {
     Json::Value ids;             // working list of identifiers
   };
 
+  // The bus inputs: the subscriptions, in this order, and the handler of each. The status
+  // variables of the watched names are subscribed one by one as names are added
+  // (addToWatchList) and handled by handleMailStatusUpdate.
+  static const mailtable::Table<AlarmWarden>& inputs();
+  // The handlers (they never refuse a message: true).
+  bool takeDbClients(const CMOOSMsg& msg);
+  bool takeExcused(const CMOOSMsg& msg);
+  bool takeUnhandled(const CMOOSMsg& msg);
+  bool takeMissionFault(const CMOOSMsg& msg);
+  bool takeDeviceMonitor(const CMOOSMsg& msg);
+  bool takeMotionFault(const CMOOSMsg& msg);
+
   // Process watch.
   void handleConfigLine(const std::string& line);
   bool handleConfigWatchList(const std::string& value);
@@ -110,11 +123,12 @@ class AlarmWarden : public AppCastingMOOSApp {
   void procNotedGone(std::string name);
   void procNotedExcused(std::string name);
   void handleMailStatusUpdate(const std::string& text);
-  void handleMailExcused(const std::string& name);
+  // True when a list of `size` entries, bounded by `limit`, may take one more; its first refusal
+  // gives the run warning `full_warning` (`full_reported` remembers it).
+  bool roomFor(std::size_t size, std::size_t limit, bool& full_reported,
+               const std::string& full_warning);
 
-  // Mail and fault cycle.
-  void handleMail(const CMOOSMsg& msg);
-  void handleMailDeviceMonitor(const std::string& text);
+  // Fault cycle.
   void errorMsgInit();
   void CPUTempMonitor();
   void runFaultCycle();
@@ -181,9 +195,9 @@ class AlarmWarden : public AppCastingMOOSApp {
   MaskMonitorState m_emergency_battery_monitor;
   MaskMonitorState m_thrust_monitor;
   FirstSeen m_motion_first_seen;
-  bool motionFaultFlag1 = false;  // code 1 written
-  bool motionFaultFlag2 = false;  // a code above 2 written
-  bool motionFaultFlag3 = false;  // code 2 written
+  bool motionFaultFlag1 = false;  // code 1 seen: its 1101 is in record 2
+  bool motionFaultFlag2 = false;  // a code above 2 seen: its 1103 is in record 2
+  bool motionFaultFlag3 = false;  // code 2 seen: its warning 1102 is in record 1
   FirstSeen m_mission_first_seen;
   int32_t misson_fault_lastTime = 0;
   bool FirstLowPower_flag = false;

@@ -63,18 +63,6 @@ std::string missingText(const std::string& name) {
 
 }  // namespace
 
-bool AlarmWarden::OnStartUp() {
-  AppCastingMOOSApp::OnStartUp();
-  m_MissionReader.EnableVerbatimQuoting(false);
-  STRING_LIST lines;
-  if (!m_MissionReader.GetConfiguration(GetAppName(), lines))
-    reportConfigWarning("No config block found for " + GetAppName());
-  for (const std::string& line : lines) handleConfigLine(line);
-  if (m_watch_all_antler) populateAntlerList();
-  RegisterVariables();
-  return true;
-}
-
 void AlarmWarden::handleConfigLine(const std::string& line) {
   std::string value = line;
   const std::string param = tolower(biteStringX(value, '='));
@@ -191,13 +179,10 @@ bool AlarmWarden::addToWatchList(std::string name) {
   if (name.empty() || name == alarmwarden::kProgramName || m_watched.count(name) != 0) return false;
   // An include entry overrides an exclude entry.
   if (!processIncluded(name) && processExcluded(name)) return false;
-  if (m_watch_list.size() >= kMaxWatchedNames) {
-    if (!m_watch_list_full_reported)
-      reportRunWarning("Watch list full: only the first " + std::to_string(kMaxWatchedNames) +
-                       " names are watched");
-    m_watch_list_full_reported = true;
+  if (!roomFor(m_watch_list.size(), kMaxWatchedNames, m_watch_list_full_reported,
+               "Watch list full: only the first " + std::to_string(kMaxWatchedNames) +
+                   " names are watched"))
     return false;
-  }
   m_watch_list.push_back(name);
   m_watched.insert(name);
   Register(toupper(name) + "_STATUS", 0);
@@ -214,6 +199,19 @@ void AlarmWarden::populateAntlerList() {
     if (name.empty() || name == "uProcessWatch" || strBegins(name, kServerName)) continue;
     if (addToWatchList(name)) procNotedHere(name);
   }
+}
+
+bool AlarmWarden::takeDbClients(const CMOOSMsg& msg) {
+  // Only the bus server's list counts: a client could otherwise make a missing process look
+  // present (the server refuses client names beginning with "MOOSDB").
+  if (msg.GetSource() != kServerName) {
+    reportRunWarning("DB_CLIENTS from " + msg.GetSource() + " ignored: only " + kServerName +
+                     " lists the clients");
+    return true;
+  }
+  storeDbClients(msg.GetString());
+  handleMailNewDBClients();
+  return true;
 }
 
 void AlarmWarden::storeDbClients(const std::string& text) {
@@ -293,24 +291,28 @@ void AlarmWarden::handleMailStatusUpdate(const std::string& text) {
     reportRunWarning("Unhandled STATUS update: Missing cpuload for " + name);
     return;
   }
-  if (m_map_now_cpuload.count(name) == 0 && m_map_now_cpuload.size() >= kMaxLoadNames) {
-    if (!m_load_list_full_reported)
-      reportRunWarning("Load list full: the loads of only the first " +
-                       std::to_string(kMaxLoadNames) + " processes are kept");
-    m_load_list_full_reported = true;
+  if (m_map_now_cpuload.count(name) == 0 &&
+      !roomFor(m_map_now_cpuload.size(), kMaxLoadNames, m_load_list_full_reported,
+               "Load list full: the loads of only the first " + std::to_string(kMaxLoadNames) +
+                   " processes are kept"))
     return;
-  }
   m_map_now_cpuload[name] = std::atof(load.c_str());
 }
 
-void AlarmWarden::handleMailExcused(const std::string& name) {
-  if (isExcused(name)) return;
-  if (m_excused_list.size() >= kMaxExcusedNames) {
-    if (!m_excused_list_full_reported)
-      reportRunWarning("Excused list full: only the first " + std::to_string(kMaxExcusedNames) +
-                       " names are kept");
-    m_excused_list_full_reported = true;
-    return;
-  }
-  m_excused_list.push_back(name);
+bool AlarmWarden::takeExcused(const CMOOSMsg& msg) {
+  const std::string name = msg.GetString();
+  if (isExcused(name)) return true;
+  if (roomFor(m_excused_list.size(), kMaxExcusedNames, m_excused_list_full_reported,
+              "Excused list full: only the first " + std::to_string(kMaxExcusedNames) +
+                  " names are kept"))
+    m_excused_list.push_back(name);
+  return true;
+}
+
+bool AlarmWarden::roomFor(std::size_t size, std::size_t limit, bool& full_reported,
+                          const std::string& full_warning) {
+  if (size < limit) return true;
+  if (!full_reported) reportRunWarning(full_warning);
+  full_reported = true;
+  return false;
 }
