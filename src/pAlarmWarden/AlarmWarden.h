@@ -23,6 +23,7 @@
 #include "AlarmWarden_Info.h"
 #include "FaultCycleCadence.h"
 #include "MailTable.h"
+#include "NameList.h"
 #include "appcast/AppCastingMOOSApp.h"
 
 class AlarmWarden : public AppCastingMOOSApp {
@@ -50,8 +51,8 @@ class AlarmWarden : public AppCastingMOOSApp {
   void RegisterVariables();
 
   // Read-back, for tests.
-  const std::vector<std::string>& watchList() const { return m_watch_list; }
-  const std::vector<std::string>& excusedList() const { return m_excused_list; }
+  const std::vector<std::string>& watchList() const { return m_watch_list.names(); }
+  const std::vector<std::string>& excusedList() const { return m_excused_list.names(); }
   double allowRetractions() const { return m_allow_retractions; }
   bool watchAllAntler() const { return m_watch_all_antler; }
   bool watchAllDb() const { return m_watch_all_db; }
@@ -150,9 +151,8 @@ class AlarmWarden : public AppCastingMOOSApp {
   // Process watch state. The lists and maps only grow.
   std::string m_db_clients;                          // text of the last DB_CLIENTS mail
   std::set<std::string> m_db_client_names;           // its items, trimmed
-  std::vector<std::string> m_watch_list;             // in the order added, no duplicates
-  std::set<std::string> m_watched;                   // the same names, for lookups
-  std::vector<std::string> m_excused_list;           // EXITED_NORMALLY names, no duplicates
+  alarmwarden::NameList m_watch_list;                // watched names, in the order added
+  alarmwarden::NameList m_excused_list;              // EXITED_NORMALLY names, in arrival order
   std::map<std::string, bool> m_map_alive;           // per watched name: present now
   std::map<std::string, uint32_t> m_map_noted_here;  // per name: times noted present
   std::map<std::string, double> m_map_now_cpuload;   // per MOOSName: latest cpuload

@@ -176,15 +176,15 @@ bool AlarmWarden::processExcluded(const std::string& name) const {
 bool AlarmWarden::addToWatchList(std::string name) {
   name = stripBlankEnds(name);
   // This program's own default name, as written, whatever name it runs under.
-  if (name.empty() || name == alarmwarden::kProgramName || m_watched.count(name) != 0) return false;
+  if (name.empty() || name == alarmwarden::kProgramName || m_watch_list.contains(name))
+    return false;
   // An include entry overrides an exclude entry.
   if (!processIncluded(name) && processExcluded(name)) return false;
   if (!roomFor(m_watch_list.size(), kMaxWatchedNames, m_watch_list_full_reported,
                "Watch list full: only the first " + std::to_string(kMaxWatchedNames) +
                    " names are watched"))
     return false;
-  m_watch_list.push_back(name);
-  m_watched.insert(name);
+  m_watch_list.add(name);
   Register(toupper(name) + "_STATUS", 0);
   return true;
 }
@@ -226,7 +226,7 @@ void AlarmWarden::handleMailNewDBClients() {
     for (const std::string& item : parseString(m_db_clients, ',')) addToWatchList(item);
   }
   const double elapsed = (m_curr_time - m_start_time) / GetMOOSTimeWarp();
-  for (const std::string& name : m_watch_list) {
+  for (const std::string& name : m_watch_list.names()) {
     const auto alive = m_map_alive.find(name);
     const bool counted_present = alive != m_map_alive.end() && alive->second;
     if (isAlive(name)) {
@@ -245,7 +245,7 @@ bool AlarmWarden::isAlive(std::string name) const {
 }
 
 bool AlarmWarden::isExcused(const std::string& name) const {
-  return std::find(m_excused_list.begin(), m_excused_list.end(), name) != m_excused_list.end();
+  return m_excused_list.contains(name);
 }
 
 void AlarmWarden::procNotedHere(std::string name) {
@@ -305,7 +305,7 @@ bool AlarmWarden::takeExcused(const CMOOSMsg& msg) {
   if (roomFor(m_excused_list.size(), kMaxExcusedNames, m_excused_list_full_reported,
               "Excused list full: only the first " + std::to_string(kMaxExcusedNames) +
                   " names are kept"))
-    m_excused_list.push_back(name);
+    m_excused_list.add(name);
   return true;
 }
 
