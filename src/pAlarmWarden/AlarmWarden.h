@@ -199,8 +199,8 @@ class AlarmWarden : public AppCastingMOOSApp {
   bool motionFaultFlag2 = false;  // a code above 2 seen: its 1103 is in record 2
   bool motionFaultFlag3 = false;  // code 2 seen: its warning 1102 is in record 1
   FirstSeen m_mission_first_seen;
-  int32_t misson_fault_lastTime = 0;
-  bool FirstLowPower_flag = false;
+  int32_t misson_fault_lastTime = 0;  // the mission fault code of the previous fault cycle
+  bool FirstLowPower_flag = false;    // the low-battery warning 700 is in record 1
   FirstSeen m_app_missing_first_seen;
   FirstSeen m_app_overload_first_seen;
   std::array<FixedProcessState, 5> m_fixed_processes;

@@ -70,15 +70,15 @@ class LogVault : public AppCastingMOOSApp {
   bool takeFaultRecord(const CMOOSMsg& msg);
   bool takeSetPoint(const CMOOSMsg& msg);
 
-  int nDoublePrecision = 5;
+  int nDoublePrecision = 5;  // decimals of a number written to a log
   std::ofstream auvDataStream;
   std::ofstream missionHistoryStream;
   std::ofstream clientCommandStream;
   std::ofstream faultLogStream;
   std::ofstream driveLoopStream;
-  std::map<std::string, int> logVarList;
-  std::string contentFromStream;
-  logvault::DriveLoopInfo driveLoopInfo;
+  std::map<std::string, int> logVarList;  // the logged variables and their file codes
+  std::string contentFromStream;          // the last log entry built, shown in the report
+  logvault::DriveLoopInfo driveLoopInfo;  // the latest helm set-points
 
   std::string m_runDirectory;
   // Per log: the run warning of the current write-failure episode ("" while writes succeed).
