@@ -1,19 +1,14 @@
-// The application frame of the fault handler: construction, subscriptions, mail routing and
-// the step.
+// The application frame of the fault handler: construction, start-up, subscriptions, mail
+// routing and the step.
 #include "AlarmWarden.h"
 
 #include <algorithm>
 #include <iostream>
 
+#include "BusVariables.h"
 #include "CpuTemperature.h"
 #include "FaultInputs.h"
 #include "mbutil/MBUtils.h"
-
-namespace {
-
-constexpr const char* kServerName = "MOOSDB";
-
-}  // namespace
 
 AlarmWarden::AlarmWarden(std::string cpu_temperature_path)
     : m_cpu_temperature_path(std::move(cpu_temperature_path)) {
@@ -22,6 +17,31 @@ AlarmWarden::AlarmWarden(std::string cpu_temperature_path)
 
 AlarmWarden::~AlarmWarden() = default;
 
+const mailtable::Table<AlarmWarden>& AlarmWarden::inputs() {
+  // Every input is read whatever its kind: a text read as a number is the lowest code, a number
+  // read as a text is the empty text.
+  static const mailtable::Table<AlarmWarden> table{
+      {bus::anyKind(bus::DB_CLIENTS), &AlarmWarden::takeDbClients},
+      {bus::anyKind(bus::EXITED_NORMALLY), &AlarmWarden::takeExcused},
+      {bus::TIME, &AlarmWarden::takeUnhandled},
+      {bus::anyKind(bus::uMission_fault_fb), &AlarmWarden::takeMissionFault},
+      {bus::anyKind(bus::uDevice_monitor_fb), &AlarmWarden::takeDeviceMonitor},
+      {bus::anyKind(bus::uMotion_fault_fb), &AlarmWarden::takeMotionFault}};
+  return table;
+}
+
+bool AlarmWarden::OnStartUp() {
+  AppCastingMOOSApp::OnStartUp();
+  m_MissionReader.EnableVerbatimQuoting(false);
+  STRING_LIST lines;
+  if (!m_MissionReader.GetConfiguration(GetAppName(), lines))
+    reportConfigWarning("No config block found for " + GetAppName());
+  for (const std::string& line : lines) handleConfigLine(line);
+  if (m_watch_all_antler) populateAntlerList();
+  RegisterVariables();
+  return true;
+}
+
 bool AlarmWarden::OnConnectToServer() {
   RegisterVariables();
   return true;
@@ -29,58 +49,56 @@ bool AlarmWarden::OnConnectToServer() {
 
 void AlarmWarden::RegisterVariables() {
   AppCastingMOOSApp::RegisterVariables();
-  for (const char* variable : {"DB_CLIENTS", "EXITED_NORMALLY", "TIME", "uMission_fault_fb",
-                               "uDevice_monitor_fb", "uMotion_fault_fb"})
-    Register(variable, 0);
+  inputs().subscribe(*this);
 }
 
 bool AlarmWarden::OnNewMail(MOOSMSG_LIST& mail) {
   AppCastingMOOSApp::OnNewMail(mail);
-  for (const CMOOSMsg& msg : mail) handleMail(msg);
+  const auto& rows = inputs().inputs();
+  for (const CMOOSMsg& msg : mail) {
+    const std::string& key = msg.GetKey();
+    const bool listed =
+        std::any_of(rows.begin(), rows.end(), [&key](const auto& row) { return key == row.name; });
+    if (listed)
+      inputs().dispatch(*this, msg);
+    else if (strEnds(key, "_STATUS"))
+      handleMailStatusUpdate(msg.GetString());
+    else
+      takeUnhandled(msg);
+  }
   return true;
 }
 
-void AlarmWarden::handleMail(const CMOOSMsg& msg) {
-  const std::string& key = msg.GetKey();
-  if (key == "DB_CLIENTS") {
-    // Only the bus server's list counts: a client could otherwise make a missing process look
-    // present (the server refuses client names beginning with "MOOSDB").
-    if (msg.GetSource() != kServerName) {
-      reportRunWarning("DB_CLIENTS from " + msg.GetSource() + " ignored: only " + kServerName +
-                       " lists the clients");
-      return;
-    }
-    storeDbClients(msg.GetString());
-    handleMailNewDBClients();
-  } else if (strEnds(key, "_STATUS")) {
-    handleMailStatusUpdate(msg.GetString());
-  } else if (key == "EXITED_NORMALLY") {
-    handleMailExcused(msg.GetString());
-  } else if (key == "uMission_fault_fb") {
-    m_Mission_fault_fb = alarmwarden::faultCodeOf(msg);
-  } else if (key == "uMotion_fault_fb") {
-    m_Motion_fault_fb = alarmwarden::faultCodeOf(msg);
-  } else if (key == "uDevice_monitor_fb") {
-    handleMailDeviceMonitor(msg.GetString());
-  } else {
-    reportRunWarning("Unhandled Mail: " + key);
-  }
+bool AlarmWarden::takeUnhandled(const CMOOSMsg& msg) {
+  reportRunWarning("Unhandled Mail: " + msg.GetKey());
+  return true;
 }
 
-void AlarmWarden::handleMailDeviceMonitor(const std::string& text) {
+bool AlarmWarden::takeMissionFault(const CMOOSMsg& msg) {
+  m_Mission_fault_fb = alarmwarden::faultCodeOf(msg);
+  return true;
+}
+
+bool AlarmWarden::takeMotionFault(const CMOOSMsg& msg) {
+  m_Motion_fault_fb = alarmwarden::faultCodeOf(msg);
+  return true;
+}
+
+bool AlarmWarden::takeDeviceMonitor(const CMOOSMsg& msg) {
   alarmwarden::DeviceFaultValues values;
   std::string reason;
-  if (!alarmwarden::readDeviceFaultValues(text, Device_monitor, values, reason)) {
+  if (!alarmwarden::readDeviceFaultValues(msg.GetString(), Device_monitor, values, reason)) {
     // The reader's text may run over several lines; the message is one.
     std::replace(reason.begin(), reason.end(), '\n', ' ');
     std::cerr << "Failed to parse the JSON: " << stripBlankEnds(reason) << std::endl;
-    return;
+    return true;
   }
   m_batteryLevel = values.batteryLevel;
   m_faultBattery = values.faultBattery;
   m_faultEmergencyBattery = values.faultEmergencyBattery;
   m_faultLeakSensor = values.faultLeakSensor;
   m_faultThrust = values.faultThrust;
+  return true;
 }
 
 bool AlarmWarden::Iterate() {
@@ -97,11 +115,11 @@ bool AlarmWarden::Iterate() {
 void AlarmWarden::CPUTempMonitor() {
   double celsius = 0;
   if (!alarmwarden::readCpuTemperature(m_cpu_temperature_path, celsius)) {
-    Notify("CPUTemperature", "Failed");
+    Notify(bus::CPUTemperature.name, "Failed");
     return;
   }
   m_CPU_temperature = celsius;
-  Notify("CPUTemperature", alarmwarden::temperatureText(m_CPU_temperature));
+  Notify(bus::CPUTemperature.name, alarmwarden::temperatureText(m_CPU_temperature));
 }
 
 bool AlarmWarden::buildReport() {

@@ -22,6 +22,8 @@
 
 #include "AlarmWarden_Info.h"
 #include "FaultCycleCadence.h"
+#include "MailTable.h"
+#include "NameList.h"
 #include "appcast/AppCastingMOOSApp.h"
 
 class AlarmWarden : public AppCastingMOOSApp {
@@ -44,13 +46,13 @@ class AlarmWarden : public AppCastingMOOSApp {
   bool OnConnectToServer() override;
   // Writes the report body of the last fault cycle.
   bool buildReport() override;
-  // The base subscriptions, then DB_CLIENTS, EXITED_NORMALLY, TIME and the three fault inputs.
-  // Safe on the communication thread: it only subscribes.
+  // The base subscriptions, then the rows of inputs(). Safe on the communication thread: it only
+  // subscribes.
   void RegisterVariables();
 
   // Read-back, for tests.
-  const std::vector<std::string>& watchList() const { return m_watch_list; }
-  const std::vector<std::string>& excusedList() const { return m_excused_list; }
+  const std::vector<std::string>& watchList() const { return m_watch_list.names(); }
+  const std::vector<std::string>& excusedList() const { return m_excused_list.names(); }
   double allowRetractions() const { return m_allow_retractions; }
   bool watchAllAntler() const { return m_watch_all_antler; }
   bool watchAllDb() const { return m_watch_all_db; }
@@ -87,6 +89,18 @@ class AlarmWarden : public AppCastingMOOSApp {
     Json::Value ids;             // working list of identifiers
   };
 
+  // The bus inputs: the subscriptions, in this order, and the handler of each. The status
+  // variables of the watched names are subscribed one by one as names are added
+  // (addToWatchList) and handled by handleMailStatusUpdate.
+  static const mailtable::Table<AlarmWarden>& inputs();
+  // The handlers (they never refuse a message: true).
+  bool takeDbClients(const CMOOSMsg& msg);
+  bool takeExcused(const CMOOSMsg& msg);
+  bool takeUnhandled(const CMOOSMsg& msg);
+  bool takeMissionFault(const CMOOSMsg& msg);
+  bool takeDeviceMonitor(const CMOOSMsg& msg);
+  bool takeMotionFault(const CMOOSMsg& msg);
+
   // Process watch.
   void handleConfigLine(const std::string& line);
   bool handleConfigWatchList(const std::string& value);
@@ -110,11 +124,12 @@ class AlarmWarden : public AppCastingMOOSApp {
   void procNotedGone(std::string name);
   void procNotedExcused(std::string name);
   void handleMailStatusUpdate(const std::string& text);
-  void handleMailExcused(const std::string& name);
+  // True when a list of `size` entries, bounded by `limit`, may take one more; its first refusal
+  // gives the run warning `full_warning` (`full_reported` remembers it).
+  bool roomFor(std::size_t size, std::size_t limit, bool& full_reported,
+               const std::string& full_warning);
 
-  // Mail and fault cycle.
-  void handleMail(const CMOOSMsg& msg);
-  void handleMailDeviceMonitor(const std::string& text);
+  // Fault cycle.
   void errorMsgInit();
   void CPUTempMonitor();
   void runFaultCycle();
@@ -136,9 +151,8 @@ class AlarmWarden : public AppCastingMOOSApp {
   // Process watch state. The lists and maps only grow.
   std::string m_db_clients;                          // text of the last DB_CLIENTS mail
   std::set<std::string> m_db_client_names;           // its items, trimmed
-  std::vector<std::string> m_watch_list;             // in the order added, no duplicates
-  std::set<std::string> m_watched;                   // the same names, for lookups
-  std::vector<std::string> m_excused_list;           // EXITED_NORMALLY names, no duplicates
+  alarmwarden::NameList m_watch_list;                // watched names, in the order added
+  alarmwarden::NameList m_excused_list;              // EXITED_NORMALLY names, in arrival order
   std::map<std::string, bool> m_map_alive;           // per watched name: present now
   std::map<std::string, uint32_t> m_map_noted_here;  // per name: times noted present
   std::map<std::string, double> m_map_now_cpuload;   // per MOOSName: latest cpuload
@@ -181,12 +195,12 @@ class AlarmWarden : public AppCastingMOOSApp {
   MaskMonitorState m_emergency_battery_monitor;
   MaskMonitorState m_thrust_monitor;
   FirstSeen m_motion_first_seen;
-  bool motionFaultFlag1 = false;  // code 1 written
-  bool motionFaultFlag2 = false;  // a code above 2 written
-  bool motionFaultFlag3 = false;  // code 2 written
+  bool motionFaultFlag1 = false;  // code 1 seen: its 1101 is in record 2
+  bool motionFaultFlag2 = false;  // a code above 2 seen: its 1103 is in record 2
+  bool motionFaultFlag3 = false;  // code 2 seen: its warning 1102 is in record 1
   FirstSeen m_mission_first_seen;
-  int32_t misson_fault_lastTime = 0;
-  bool FirstLowPower_flag = false;
+  int32_t misson_fault_lastTime = 0;  // the mission fault code of the previous fault cycle
+  bool FirstLowPower_flag = false;    // the low-battery warning 700 is in record 1
   FirstSeen m_app_missing_first_seen;
   FirstSeen m_app_overload_first_seen;
   std::array<FixedProcessState, 5> m_fixed_processes;

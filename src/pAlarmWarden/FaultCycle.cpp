@@ -1,9 +1,9 @@
 // The fault cycle: the process-status record, the monitors, and the postings of the three fault
 // records, which are posted complete at every cycle, changed or not.
 #include <ctime>
-#include <sstream>
 
 #include "AlarmWarden.h"
+#include "BusVariables.h"
 #include "JsonText.h"
 #include "mbutil/MBUtils.h"
 
@@ -55,15 +55,15 @@ void AlarmWarden::runFaultCycle() {
 
   const std::string now = convertSecondsToString();
   const std::pair<const char*, Json::Value*> records[] = {
-      {"uAWD_errorMsg1_fb", &uAWD_errorMsg1_fb},
-      {"uAWD_errorMsg2_fb", &uAWD_errorMsg2_fb},
-      {"uAWD_errorMsg3_fb", &uAWD_errorMsg3_fb}};
+      {bus::uAWD_errorMsg1_fb.name, &uAWD_errorMsg1_fb},
+      {bus::uAWD_errorMsg2_fb.name, &uAWD_errorMsg2_fb},
+      {bus::uAWD_errorMsg3_fb.name, &uAWD_errorMsg3_fb}};
   for (const auto& [variable, record] : records) (*record)["CurrentTime"] = now;
   for (const auto& [variable, record] : records) Notify(variable, postedText(*record));
-  Notify("MoosAppStatus", postedText(MoosAppStatus));
+  Notify(bus::MoosAppStatus.name, postedText(MoosAppStatus));
   for (const auto& [variable, record] : records)
     m_report_body += "\n" + jsontext::writeJsonText(*record);
-  Notify("m_curr_time", m_curr_time);
+  Notify(bus::m_curr_time.name, m_curr_time);
 }
 
 void AlarmWarden::updateMoosAppStatus() {

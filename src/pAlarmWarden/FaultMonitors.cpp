@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "AlarmWarden.h"
+#include "BusVariables.h"
 #include "FaultInputs.h"
 #include "JsonReadings.h"
 #include "JsonText.h"
@@ -101,7 +102,7 @@ void AlarmWarden::MoosAppStatusMonitor() {
       }
     }
   }
-  Notify("Current_Time", convertSecondsToString());
+  Notify(bus::Current_Time.name, convertSecondsToString());
 }
 
 // The load compared is the two-decimal text of the record, so 80.004 reads as 80.00.

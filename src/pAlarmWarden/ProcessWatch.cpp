@@ -63,18 +63,6 @@ std::string missingText(const std::string& name) {
 
 }  // namespace
 
-bool AlarmWarden::OnStartUp() {
-  AppCastingMOOSApp::OnStartUp();
-  m_MissionReader.EnableVerbatimQuoting(false);
-  STRING_LIST lines;
-  if (!m_MissionReader.GetConfiguration(GetAppName(), lines))
-    reportConfigWarning("No config block found for " + GetAppName());
-  for (const std::string& line : lines) handleConfigLine(line);
-  if (m_watch_all_antler) populateAntlerList();
-  RegisterVariables();
-  return true;
-}
-
 void AlarmWarden::handleConfigLine(const std::string& line) {
   std::string value = line;
   const std::string param = tolower(biteStringX(value, '='));
@@ -188,18 +176,15 @@ bool AlarmWarden::processExcluded(const std::string& name) const {
 bool AlarmWarden::addToWatchList(std::string name) {
   name = stripBlankEnds(name);
   // This program's own default name, as written, whatever name it runs under.
-  if (name.empty() || name == alarmwarden::kProgramName || m_watched.count(name) != 0) return false;
+  if (name.empty() || name == alarmwarden::kProgramName || m_watch_list.contains(name))
+    return false;
   // An include entry overrides an exclude entry.
   if (!processIncluded(name) && processExcluded(name)) return false;
-  if (m_watch_list.size() >= kMaxWatchedNames) {
-    if (!m_watch_list_full_reported)
-      reportRunWarning("Watch list full: only the first " + std::to_string(kMaxWatchedNames) +
-                       " names are watched");
-    m_watch_list_full_reported = true;
+  if (!roomFor(m_watch_list.size(), kMaxWatchedNames, m_watch_list_full_reported,
+               "Watch list full: only the first " + std::to_string(kMaxWatchedNames) +
+                   " names are watched"))
     return false;
-  }
-  m_watch_list.push_back(name);
-  m_watched.insert(name);
+  m_watch_list.add(name);
   Register(toupper(name) + "_STATUS", 0);
   return true;
 }
@@ -216,6 +201,19 @@ void AlarmWarden::populateAntlerList() {
   }
 }
 
+bool AlarmWarden::takeDbClients(const CMOOSMsg& msg) {
+  // Only the bus server's list counts: a client could otherwise make a missing process look
+  // present (the server refuses client names beginning with "MOOSDB").
+  if (msg.GetSource() != kServerName) {
+    reportRunWarning("DB_CLIENTS from " + msg.GetSource() + " ignored: only " + kServerName +
+                     " lists the clients");
+    return true;
+  }
+  storeDbClients(msg.GetString());
+  handleMailNewDBClients();
+  return true;
+}
+
 void AlarmWarden::storeDbClients(const std::string& text) {
   m_db_clients = text;
   m_db_client_names.clear();
@@ -228,7 +226,7 @@ void AlarmWarden::handleMailNewDBClients() {
     for (const std::string& item : parseString(m_db_clients, ',')) addToWatchList(item);
   }
   const double elapsed = (m_curr_time - m_start_time) / GetMOOSTimeWarp();
-  for (const std::string& name : m_watch_list) {
+  for (const std::string& name : m_watch_list.names()) {
     const auto alive = m_map_alive.find(name);
     const bool counted_present = alive != m_map_alive.end() && alive->second;
     if (isAlive(name)) {
@@ -247,7 +245,7 @@ bool AlarmWarden::isAlive(std::string name) const {
 }
 
 bool AlarmWarden::isExcused(const std::string& name) const {
-  return std::find(m_excused_list.begin(), m_excused_list.end(), name) != m_excused_list.end();
+  return m_excused_list.contains(name);
 }
 
 void AlarmWarden::procNotedHere(std::string name) {
@@ -293,24 +291,28 @@ void AlarmWarden::handleMailStatusUpdate(const std::string& text) {
     reportRunWarning("Unhandled STATUS update: Missing cpuload for " + name);
     return;
   }
-  if (m_map_now_cpuload.count(name) == 0 && m_map_now_cpuload.size() >= kMaxLoadNames) {
-    if (!m_load_list_full_reported)
-      reportRunWarning("Load list full: the loads of only the first " +
-                       std::to_string(kMaxLoadNames) + " processes are kept");
-    m_load_list_full_reported = true;
+  if (m_map_now_cpuload.count(name) == 0 &&
+      !roomFor(m_map_now_cpuload.size(), kMaxLoadNames, m_load_list_full_reported,
+               "Load list full: the loads of only the first " + std::to_string(kMaxLoadNames) +
+                   " processes are kept"))
     return;
-  }
   m_map_now_cpuload[name] = std::atof(load.c_str());
 }
 
-void AlarmWarden::handleMailExcused(const std::string& name) {
-  if (isExcused(name)) return;
-  if (m_excused_list.size() >= kMaxExcusedNames) {
-    if (!m_excused_list_full_reported)
-      reportRunWarning("Excused list full: only the first " + std::to_string(kMaxExcusedNames) +
-                       " names are kept");
-    m_excused_list_full_reported = true;
-    return;
-  }
-  m_excused_list.push_back(name);
+bool AlarmWarden::takeExcused(const CMOOSMsg& msg) {
+  const std::string name = msg.GetString();
+  if (isExcused(name)) return true;
+  if (roomFor(m_excused_list.size(), kMaxExcusedNames, m_excused_list_full_reported,
+              "Excused list full: only the first " + std::to_string(kMaxExcusedNames) +
+                  " names are kept"))
+    m_excused_list.add(name);
+  return true;
+}
+
+bool AlarmWarden::roomFor(std::size_t size, std::size_t limit, bool& full_reported,
+                          const std::string& full_warning) {
+  if (size < limit) return true;
+  if (!full_reported) reportRunWarning(full_warning);
+  full_reported = true;
+  return false;
 }

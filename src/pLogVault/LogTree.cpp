@@ -35,10 +35,6 @@ const char* logKindName(LogKind kind) {
   return kKindNames[kind];
 }
 
-const char* fileNameKey(LogKind kind) {
-  return kFileNameKeys[kind];
-}
-
 LogSettings readLogSettings(const CProcessConfigReader& mission) {
   LogSettings settings;
   mission.GetValue("LogDir", settings.logDir);

@@ -18,8 +18,6 @@ enum LogKind { kAuvData = 0, kMissionHistory, kClientCommand, kFaultLog, kDriveL
 bool logKindOfCode(int code, LogKind& kind);
 // The name of a log in its texts ("auvData", "missionHistory", ...).
 const char* logKindName(LogKind kind);
-// The global key that names a log's file ("AuvDataLog", ...).
-const char* fileNameKey(LogKind kind);
 
 struct LogSettings {
   std::string logDir;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "LogTree.h"
+#include "MailTable.h"
 #include "RecordLines.h"
 #include "appcast/AppCastingMOOSApp.h"
 
@@ -29,6 +30,8 @@ class LogVault : public AppCastingMOOSApp {
   bool OnConnectToServer() override;
   bool buildReport() override;
 
+  // The base subscriptions, then the rows of inputs(). Safe on the communication thread: it only
+  // subscribes.
   void RegisterVariables();
   // Writes the entries of the listed variables of the batch. True.
   bool DoAsyncLog(MOOSMSG_LIST& NewMail);
@@ -56,22 +59,26 @@ class LogVault : public AppCastingMOOSApp {
   // Reports the first failed write of an episode, retracts it once writes succeed again.
   void checkStream(logvault::LogKind kind);
 
-  // The converters: false only for an unreadable device-monitor record.
-  bool convertRecords(const MOOSMSG_LIST& mail);
-  bool convertDeviceMonitor(const std::string& text);
-  void convertTaskFeedback(const std::string& text);
-  void convertFaultRecord(int recordIndex, const std::string& text);
-  void convertSetPoint(const std::string& key, double value);
+  // The bus inputs: the subscriptions, in this order, and the handler of each, which OnNewMail
+  // runs after DoAsyncLog has written the whole batch.
+  static const mailtable::Table<LogVault>& inputs();
+  // A listed variable: DoAsyncLog writes it, nothing more to do.
+  bool takeLogged(const CMOOSMsg& msg);
+  // The converters (Converters.cpp): false only for an unreadable device-monitor record.
+  bool takeDeviceMonitor(const CMOOSMsg& msg);
+  bool takeTaskFeedback(const CMOOSMsg& msg);
+  bool takeFaultRecord(const CMOOSMsg& msg);
+  bool takeSetPoint(const CMOOSMsg& msg);
 
-  int nDoublePrecision = 5;
+  int nDoublePrecision = 5;  // decimals of a number written to a log
   std::ofstream auvDataStream;
   std::ofstream missionHistoryStream;
   std::ofstream clientCommandStream;
   std::ofstream faultLogStream;
   std::ofstream driveLoopStream;
-  std::map<std::string, int> logVarList;
-  std::string contentFromStream;
-  logvault::DriveLoopInfo driveLoopInfo;
+  std::map<std::string, int> logVarList;  // the logged variables and their file codes
+  std::string contentFromStream;          // the last log entry built, shown in the report
+  logvault::DriveLoopInfo driveLoopInfo;  // the latest helm set-points
 
   std::string m_runDirectory;
   // Per log: the run warning of the current write-failure episode ("" while writes succeed).

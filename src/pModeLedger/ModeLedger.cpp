@@ -1,15 +1,20 @@
+// The mode ledger's application: start-up, subscriptions, mail and the step.
 #include "ModeLedger.h"
 
 #include <iostream>
 
+#include "BusVariables.h"
 #include "JsonReadings.h"
 #include "JsonText.h"
 
-namespace {
-const char* const kManualEnable = "uManual_enable_cmd";
-const char* const kTaskFeedback = "uMission_task_fb";
-const char* const kDeviceState = "uDevice_state_fb";
-}  // namespace
+const mailtable::Table<ModeLedger>& ModeLedger::inputs() {
+  // Both inputs are read whatever their kind: a flag posted as text is not a number and keeps
+  // the last flag; a task feedback "record" posted as a number is an empty text and unreadable.
+  static const mailtable::Table<ModeLedger> table{
+      {bus::anyKind(bus::uManual_enable_cmd), &ModeLedger::takeManualEnable},
+      {bus::anyKind(bus::uMission_task_fb), &ModeLedger::takeTaskFeedback}};
+  return table;
+}
 
 bool ModeLedger::OnStartUp() {
   // The block holds only the platform's keys; no global value is read.
@@ -24,8 +29,7 @@ bool ModeLedger::OnConnectToServer() {
 }
 
 void ModeLedger::RegisterVariables() {
-  Register(kManualEnable, 0);
-  Register(kTaskFeedback, 0);
+  inputs().subscribe(*this);
 }
 
 bool ModeLedger::Iterate() {
@@ -33,31 +37,29 @@ bool ModeLedger::Iterate() {
 }
 
 bool ModeLedger::OnNewMail(MOOSMSG_LIST& NewMail) {
-  // An unreadable task feedback record skips only itself: the later messages of the batch still
-  // count, and each message handled posts the record.
+  // Every message handled posts the record, whatever its name; an unreadable one skips only
+  // itself, and the later messages of the batch still count.
   for (const CMOOSMsg& msg : NewMail) {
-    if (!takeInput(msg)) {
-      std::cerr << "Failed to parse JSON string." << std::endl;
-      continue;
-    }
-    Notify(kDeviceState, modeledger::opModeRecord(
-                             modeledger::decideOpMode(opModeLists, manualState, missionState)));
+    if (!inputs().dispatch(*this, msg)) continue;
+    Notify(bus::uDevice_state_fb.name, modeledger::opModeRecord(modeledger::decideOpMode(
+                                           opModeLists, manualState, missionState)));
   }
   return true;
 }
 
-bool ModeLedger::takeInput(const CMOOSMsg& msg) {
-  if (msg.GetKey() == kManualEnable) {
-    // A flag posted as text carries no number; the last one stays.
-    if (msg.IsDouble()) manualState = msg.GetDouble();
-    return true;
-  }
-  if (msg.GetKey() != kTaskFeedback) return true;
+bool ModeLedger::takeManualEnable(const CMOOSMsg& msg) {
+  if (msg.IsDouble()) manualState = msg.GetDouble();
+  return true;
+}
+
+bool ModeLedger::takeTaskFeedback(const CMOOSMsg& msg) {
   Json::Value record;
-  int state = 0;
+  int state = 0;  // a record without state reads as status 0
   if (!jsontext::parseJsonObject(msg.GetString(), record) ||
-      !jsontext::readAsInt(jsontext::memberOf(record, "state"), state))
+      !jsontext::readAsInt(jsontext::memberOf(record, "state"), state)) {
+    std::cerr << "Failed to parse JSON string." << std::endl;
     return false;
+  }
   missionState = state;
   return true;
 }

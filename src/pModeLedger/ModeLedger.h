@@ -1,8 +1,13 @@
 // The mode ledger: after every message on the manual-enable flag or the task feedback record
 // it decides the operating mode (OpMode.h) and posts it as the record uDevice_state_fb. No
 // configuration, no file, no socket; the step does nothing.
+//
+// The smallest complete program of the suite: one application class, its inputs as one mail
+// table (ModeLedger::inputs), one handler per input, and the logic it serves in a file of its
+// own (OpMode.cpp) that knows nothing of the bus.
 #pragma once
 
+#include "MailTable.h"
 #include "OpMode.h"
 #include "moos/MOOSApp.h"
 
@@ -16,6 +21,7 @@ class ModeLedger : public CMOOSApp {
   bool OnStartUp() override;
   bool OnConnectToServer() override;
 
+  // Subscribes to the rows of inputs(). Safe on the communication thread: it only subscribes.
   void RegisterVariables();
 
   // Read-back for tests.
@@ -23,8 +29,13 @@ class ModeLedger : public CMOOSApp {
   double mission() const { return missionState; }
 
  private:
-  // Takes the message's input; false when a task feedback record cannot be read.
-  bool takeInput(const CMOOSMsg& msg);
+  // The bus inputs: the subscriptions, in this order, and the handler of each.
+  static const mailtable::Table<ModeLedger>& inputs();
+
+  // The handlers: each takes its input into the state; false when the message cannot be read
+  // (then nothing is posted for it).
+  bool takeManualEnable(const CMOOSMsg& msg);
+  bool takeTaskFeedback(const CMOOSMsg& msg);
 
   modeledger::OpModeLists opModeLists;
   // Until the first of each input arrives: manual control off, no task status (the record is

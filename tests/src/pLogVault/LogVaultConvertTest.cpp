@@ -261,3 +261,43 @@ TEST_F(LogVaultConvert, ConvertedLinesReachTheirLogsWhenTheBusHandsThemBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LogVaultConvert, SubscribesToItsEighteenInputsInOrder) {
+  const std::vector<std::string> inputs{"uDevice_monitor_fb",
+                                        "uMission_task_fb",
+                                        "uMission_task_log",
+                                        "uMotion_pose_log",
+                                        "uClient_plandbSet_log",
+                                        "uClient_plandbGet_log",
+                                        "uClient_parameterSet_log",
+                                        "uClient_planControl_log",
+                                        "uClient_manualEnable_log",
+                                        "uClient_manualDrive_log",
+                                        "uAWD_errorMsg1_fb",
+                                        "uAWD_errorMsg2_fb",
+                                        "uAWD_errorMsg3_fb",
+                                        "uAWD_errorMsg_log",
+                                        "DESIRED_HEADING",
+                                        "DESIRED_SPEED",
+                                        "DESIRED_DEPTH",
+                                        "uMotion_desired_log"};
+  const std::vector<std::string> registered = harness->Registrations();
+  ASSERT_GE(registered.size(), inputs.size());
+  EXPECT_EQ(std::vector<std::string>(registered.end() - inputs.size(), registered.end()), inputs)
+      << "after the base subscriptions";
+}
+
+TEST_F(LogVaultConvert, RecordsPostedAsNumbersAreEmptyTexts) {
+  bool result = true;
+  EXPECT_EQ(mailCapturing({num("uDevice_monitor_fb", 1)}, &result),
+            "Failed to parse JSON string.\n");
+  EXPECT_FALSE(result);
+  EXPECT_EQ(mailCapturing({num("uMission_task_fb", 3), num("uAWD_errorMsg2_fb", 2)}, &result),
+            "parse error\nparse error\n");
+  EXPECT_TRUE(result);
+  EXPECT_TRUE(harness->Postings().empty());
+}
+
+}  // namespace

@@ -84,7 +84,8 @@ int redirectOpenFile(const std::string& path, const std::string& replacement) {
   return -1;
 }
 
-void restoreOpenFile(const std::string& path, int saved) {
+// Points the descriptors that redirectOpenFile turned to /dev/full back at the original file.
+void restoreOpenFile(int saved) {
   for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
     std::error_code error;
     if (fs::read_symlink(entry.path(), error) != fs::path("/dev/full")) continue;
@@ -116,7 +117,7 @@ TEST_F(LogVaultWriter, AFullDiskWarnsOncePerEpisodeAndLoggingGoesOn) {
   EXPECT_NE(warnings[0].text.find("No space left on device"), std::string::npos);
   EXPECT_EQ(logText("client.log"), "kept one \n") << "the other logs go on";
 
-  restoreOpenFile(faultLog, saved);
+  restoreOpenFile(saved);
   mail({str("uAWD_errorMsg_log", "written")});
   EXPECT_TRUE(warningsAbout(*app, "Failed to write").empty()) << "retracted once writes succeed";
   EXPECT_EQ(logText("fault.log"), "stamp,level,type,id,first,source\nwritten \n");
@@ -125,7 +126,7 @@ TEST_F(LogVaultWriter, AFullDiskWarnsOncePerEpisodeAndLoggingGoesOn) {
   const int savedAgain = redirectOpenFile(faultLog, "/dev/full");
   mail({str("uAWD_errorMsg_log", "lost three")});
   EXPECT_EQ(warningsAbout(*app, "Failed to write faultLog file").size(), 1u);
-  restoreOpenFile(faultLog, savedAgain);
+  restoreOpenFile(savedAgain);
 }
 
 }  // namespace

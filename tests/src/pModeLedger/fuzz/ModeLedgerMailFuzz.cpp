@@ -1,5 +1,5 @@
-// Arbitrary texts as task feedback records and numbers as the manual-enable flag: nothing may
-// throw or crash, and every record posted is "null" or one of the decided modes.
+// Arbitrary texts as task feedback records and numbers (or texts) as the manual-enable flag:
+// nothing may throw or crash, and every record posted is "null" or one of the decided modes.
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -43,7 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (selector & 0x01) {
     double flag = 0;
     if (size >= 1 + sizeof flag) std::memcpy(&flag, data + 1, sizeof flag);
-    batch.push_back(MOOS::AppHarness::Num("uManual_enable_cmd", (selector & 0x02) ? flag : 1));
+    const double value = (selector & 0x02) ? flag : 1;
+    // A flag posted as text, too: the ledger reads its inputs whatever their kind.
+    batch.push_back((selector & 0x08)
+                        ? MOOS::AppHarness::Str("uManual_enable_cmd", std::to_string(value))
+                        : MOOS::AppHarness::Num("uManual_enable_cmd", value));
   }
   const std::string text = (selector & 0x04)
                                ? objectText(data + 1, size - 1)
