@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "MailTable.h"
 #include "dune/DUNE.h"
 #include "moos/MOOSApp.h"
 
@@ -45,6 +46,8 @@ class DeckConsole : public CMOOSApp {
   bool OnStartUp() override;
   bool OnConnectToServer() override;
 
+  // The bus inputs: the subscriptions, in this order, and the handler of each.
+  static const mailtable::Table<DeckConsole>& inputs();
   void RegisterVariables();
 
   // One datagram from the telemetry listener, decoded (call when the listener is ready); null
@@ -83,7 +86,10 @@ class DeckConsole : public CMOOSApp {
   bool serverConnected() const { return m_poll_1.size() > 0; }
 
  private:
-  void handleCommand(const std::string& word);
+  // Command: a text that is a command word sends its request; anything else sends nothing.
+  bool takeCommand(const CMOOSMsg& msg);
+  // Key and Value: printed like every mail, nothing more.
+  bool takePrintedOnly(const CMOOSMsg& msg);
   void drainTelemetry();
   void drainReplies();
   // Prints what the reply parser dropped since the last read, if anything.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "MailTable.h"
 #include "dune/DUNE.h"
 #include "moos/MOOSApp.h"
 
@@ -46,6 +47,8 @@ class OrderDesk : public CMOOSApp {
   bool OnStartUp() override;
   bool OnConnectToServer() override;
 
+  // The bus inputs: the subscriptions, in this order, and the handler of each.
+  static const mailtable::Table<OrderDesk>& inputs();
   void RegisterVariables();
   // Builds a new "task config" window (not shown) around the path-tracking inputs, with the
   // default texts; sets disp1.
@@ -84,6 +87,10 @@ class OrderDesk : public CMOOSApp {
   // Opens the toolkit's display on first use; false, with one line on the error stream, when
   // there is none.
   bool displayReady();
+  // SendTask: the text "true" opens the window at the next step; any other value is ignored.
+  bool takeSendTask(const CMOOSMsg& msg);
+  // BHV_WARNING: a non-empty text sets `error`; any other value is ignored.
+  bool takeWarning(const CMOOSMsg& msg);
   void openWindow();
   void sendPlan(const std::string& record);
   // Reads and drops whatever the plan server has sent, without waiting.

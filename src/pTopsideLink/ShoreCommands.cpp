@@ -62,7 +62,7 @@ void TopsideLink::planSet(const std::string& info) {
     return;
   }
   topside::storePlan(planConfigPath, taskName, record, MOOS::Time());
-  Notify("uClient_plandbSet_log",
+  Notify(bus::uClient_plandbSet_log.name,
          topside::ClientCommandLine("PlanDB Set", MOOS::Time()).field(taskName).text());
 }
 
@@ -82,7 +82,8 @@ void TopsideLink::planGetState() {
     failure.info = "plan list too large";
     replyToConsoles(failure, size);
   }
-  Notify("uClient_plandbGet_log", topside::ClientCommandLine("PlanDB Get", MOOS::Time()).text());
+  Notify(bus::uClient_plandbGet_log.name,
+         topside::ClientCommandLine("PlanDB Get", MOOS::Time()).text());
 }
 
 void TopsideLink::handleSetEntityParameters(const IMC::SetEntityParameters& request) {
@@ -103,7 +104,7 @@ void TopsideLink::handleSetEntityParameters(const IMC::SetEntityParameters& requ
     std::fflush(stdout);
     line.field(request.name).field(parameter->name).field(value);
   }
-  Notify("uClient_parameterSet_log", line.text());
+  Notify(bus::uClient_parameterSet_log.name, line.text());
 }
 
 void TopsideLink::handlePlanControl(const IMC::PlanControl& request) {
@@ -132,17 +133,17 @@ void TopsideLink::handlePlanControl(const IMC::PlanControl& request) {
       originCommand["lat"] = static_cast<double>(origin.lat);
       originCommand["lon"] = static_cast<double>(origin.lon);
       originCommand["task"] = request.plan_id;
-      Notify("uMission_origin_cmd", jsontext::writeJsonText(originCommand));
+      Notify(bus::uMission_origin_cmd.name, jsontext::writeJsonText(originCommand));
       MOOS::Pause(kStartPauseMs);
     }
-    Notify("uMission_action_cmd", jsontext::writeJsonText(command));
+    Notify(bus::uMission_action_cmd.name, jsontext::writeJsonText(command));
   } else if (action == "stop") {
-    Notify("uMission_action_cmd", jsontext::writeJsonText(command));
+    Notify(bus::uMission_action_cmd.name, jsontext::writeJsonText(command));
   }
-  Notify("uClient_planControl_log", topside::ClientCommandLine("PlanControl", MOOS::Time())
-                                        .field(request.plan_id)
-                                        .field(action)
-                                        .text());
+  Notify(bus::uClient_planControl_log.name, topside::ClientCommandLine("PlanControl", MOOS::Time())
+                                                .field(request.plan_id)
+                                                .field(action)
+                                                .text());
 }
 
 void TopsideLink::handleVehicleCommand(const IMC::VehicleCommand& request) {
@@ -150,10 +151,11 @@ void TopsideLink::handleVehicleCommand(const IMC::VehicleCommand& request) {
               unsigned(request.type), unsigned(request.command));
   flushReceipt();
   if (request.type == IMC::VehicleCommand::VC_REQUEST && request.command <= 1)
-    Notify("uManual_enable_cmd", request.command == 1 ? 1.0 : 0.0);
-  Notify("uClient_manualEnable_log", topside::ClientCommandLine("VehicleCommand", MOOS::Time())
-                                         .field(std::to_string(request.command))
-                                         .text());
+    Notify(bus::uManual_enable_cmd.name, request.command == 1 ? 1.0 : 0.0);
+  Notify(bus::uClient_manualEnable_log.name,
+         topside::ClientCommandLine("VehicleCommand", MOOS::Time())
+             .field(std::to_string(request.command))
+             .text());
 }
 
 void TopsideLink::handleRemoteActions(const IMC::RemoteActions& request) {
@@ -164,13 +166,14 @@ void TopsideLink::handleRemoteActions(const IMC::RemoteActions& request) {
   float heading = 0;
   // Only a well-formed drive command reaches the board link.
   if (readManualDrive(request.actions, thrust, heading))
-    Notify("uManual_drive_cmd", request.actions);
+    Notify(bus::uManual_drive_cmd.name, request.actions);
   char headingText[64];
   std::snprintf(headingText, sizeof headingText, "%.6f", static_cast<double>(heading));
-  Notify("uClient_manualDrive_log", topside::ClientCommandLine("RemoteActions", MOOS::Time())
-                                        .field("Thrust")
-                                        .field(std::to_string(thrust))
-                                        .field("Heading")
-                                        .field(headingText)
-                                        .text());
+  Notify(bus::uClient_manualDrive_log.name,
+         topside::ClientCommandLine("RemoteActions", MOOS::Time())
+             .field("Thrust")
+             .field(std::to_string(thrust))
+             .field("Heading")
+             .field(headingText)
+             .text());
 }

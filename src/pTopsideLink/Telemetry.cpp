@@ -7,26 +7,19 @@
 
 #include "TopsideLink.h"
 
-bool TopsideLink::OnNewMail(MOOSMSG_LIST& NewMail) {
-  for (const CMOOSMsg& msg : NewMail) handleMail(msg);
+bool TopsideLink::takeDeviceMonitor(const CMOOSMsg& msg) {
+  topside::readDeviceMonitorRecord(msg.GetString(), estimatedState, deviceStatus);
   return true;
 }
 
-void TopsideLink::handleMail(const CMOOSMsg& msg) {
-  const std::string& key = msg.GetKey();
-  if (key == "uDevice_monitor_fb") {
-    topside::readDeviceMonitorRecord(msg.GetString(), estimatedState, deviceStatus);
-  } else if (key == "uMission_task_fb") {
-    missionStatusString = msg.GetString();
-  } else if (key == "CPUTemperature") {
-    topside::readCpuTemperature(msg.IsDouble(), msg.GetDouble(), msg.GetString(),
-                                deviceStatus.controllerTemp);
-  }
+bool TopsideLink::takeMissionTask(const CMOOSMsg& msg) {
+  missionStatusString = msg.GetString();
+  return true;
 }
 
-bool TopsideLink::Iterate() {
-  telemetryStep();
-  tcpReceiveFromClient(recv_buf.data(), recv_buf.size(), topside::kReceivePollSeconds);
+bool TopsideLink::takeCpuTemperature(const CMOOSMsg& msg) {
+  topside::readCpuTemperature(msg.IsDouble(), msg.GetDouble(), msg.GetString(),
+                              deviceStatus.controllerTemp);
   return true;
 }
 

@@ -1,3 +1,5 @@
+// The surface link's life cycle: settings, listeners, its input table and mail dispatch, and the
+// step (telemetry, then the console server). The mail handlers are in Telemetry.cpp.
 #include "TopsideLink.h"
 
 #include <iostream>
@@ -59,10 +61,30 @@ bool TopsideLink::OnConnectToServer() {
   return true;
 }
 
+// Every value is read whatever its kind: a number where a record is expected reads as an empty
+// text, and the CPU temperature is taken in either form.
+const mailtable::Table<TopsideLink>& TopsideLink::inputs() {
+  static const mailtable::Table<TopsideLink> table{
+      {bus::anyKind(bus::uDevice_monitor_fb), &TopsideLink::takeDeviceMonitor},
+      {bus::anyKind(bus::uMission_task_fb), &TopsideLink::takeMissionTask},
+      {bus::anyKind(bus::CPUTemperature), &TopsideLink::takeCpuTemperature},
+  };
+  return table;
+}
+
 void TopsideLink::RegisterVariables() {
-  Register("uDevice_monitor_fb", 0);
-  Register("uMission_task_fb", 0);
-  Register("CPUTemperature", 0);
+  inputs().subscribe(*this);
+}
+
+bool TopsideLink::OnNewMail(MOOSMSG_LIST& NewMail) {
+  for (const CMOOSMsg& msg : NewMail) inputs().dispatch(*this, msg);
+  return true;
+}
+
+bool TopsideLink::Iterate() {
+  telemetryStep();
+  tcpReceiveFromClient(recv_buf.data(), recv_buf.size(), topside::kReceivePollSeconds);
+  return true;
 }
 
 uint16_t TopsideLink::consolePort() const {

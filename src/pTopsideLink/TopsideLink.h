@@ -14,6 +14,7 @@
 #include "ConsoleAllowList.h"
 #include "DownloadService.h"
 #include "EstimatedState.h"
+#include "MailTable.h"
 #include "TelemetryRecords.h"
 #include "dune/DUNE.h"
 #include "moos/MOOSApp.h"
@@ -71,6 +72,8 @@ class TopsideLink : public CMOOSApp {
   bool OnStartUp() override;
   bool OnConnectToServer() override;
 
+  // The bus inputs: the subscriptions, in this order, and the handler of each.
+  static const mailtable::Table<TopsideLink>& inputs();
   void RegisterVariables();
   // The global settings read at start-up: VehicleName, PlanConfigPath, ConsoleAllow,
   // VehicleIP.
@@ -118,7 +121,11 @@ class TopsideLink : public CMOOSApp {
  private:
   void planSet(const std::string& info);
   void planGetState();
-  void handleMail(const CMOOSMsg& msg);
+  // Mail handlers (each takes either kind of posting, as the values are read whatever their
+  // kind): the device-monitor record, the task feedback record, the CPU temperature.
+  bool takeDeviceMonitor(const CMOOSMsg& msg);
+  bool takeMissionTask(const CMOOSMsg& msg);
+  bool takeCpuTemperature(const CMOOSMsg& msg);
   // Log-book requests below the tree root (LogDir with its final "/").
   void logBookList(const std::string& root, const std::string& context);
   void logBookRetrieve(const std::string& root, const std::string& text);

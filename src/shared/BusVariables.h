@@ -16,6 +16,11 @@ struct Variable {
   Kind kind;
 };
 
+// The same variable, read whatever its kind (the reader does not look at the value's kind).
+constexpr Variable anyKind(const Variable& v) {
+  return Variable{v.name, Kind::Any};
+}
+
 // ---- Commands from the shore: written by the surface link ----------------------------------
 
 // Mission action: JSON {"action": "start" | "stop", "taskName": <task>}; read by task management.
