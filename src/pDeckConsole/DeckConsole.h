@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "MailTable.h"
+#include "WayPointBehavior.h"
 #include "dune/DUNE.h"
 #include "moos/MOOSApp.h"
 
@@ -90,6 +91,8 @@ class DeckConsole : public CMOOSApp {
   bool takeCommand(const CMOOSMsg& msg);
   // Key and Value: printed like every mail, nothing more.
   bool takePrintedOnly(const CMOOSMsg& msg);
+  // The plan record (the surface link's key set) of a filled sample plan, from this console.
+  std::string planRecord(const WayPointBehavior& plan, const char* taskId, double stamp) const;
   void drainTelemetry();
   void drainReplies();
   // Prints what the reply parser dropped since the last read, if anything.
