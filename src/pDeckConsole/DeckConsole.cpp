@@ -9,6 +9,7 @@
 #include "MessageText.h"
 #include "SocketIo.h"
 
+namespace deckconsole {
 namespace {
 
 // True when the poll set's one socket has something to read (or has failed) now.
@@ -17,6 +18,7 @@ bool readyNow(IO::Poll& poll, const IO::Handle& handle) {
 }
 
 }  // namespace
+}  // namespace deckconsole
 
 DeckConsole::DeckConsole(deckconsole::Output streams)
     : output(streams),
@@ -105,7 +107,7 @@ bool DeckConsole::Iterate() {
 
 void DeckConsole::drainTelemetry() {
   for (int reads = 0; reads < deckconsole::kMaxReadsPerStep; ++reads) {
-    if (!readyNow(m_poll_0, sock_udp_receive)) return;
+    if (!deckconsole::readyNow(m_poll_0, sock_udp_receive)) return;
     std::unique_ptr<IMC::Message> message = imcPollUDP();
     if (message) processMessage(message.get());
   }
@@ -113,7 +115,7 @@ void DeckConsole::drainTelemetry() {
 
 void DeckConsole::drainReplies() {
   for (int reads = 0; reads < deckconsole::kMaxReadsPerStep; ++reads) {
-    if (!readyNow(m_poll_1, sock_tcp_send)) return;
+    if (!deckconsole::readyNow(m_poll_1, sock_tcp_send)) return;
     for (const std::unique_ptr<IMC::Message>& message : imcPollTCP()) processMessage(message.get());
   }
 }

@@ -9,9 +9,8 @@
 #include "JsonText.h"
 #include "SamplePlans.h"
 
+namespace deckconsole {
 namespace {
-
-using sampleplans::Sample;
 
 constexpr const char* kPlanDbPlanId = "BHV_Waypoint";
 constexpr const char* kEastSurvey = "east_waypt_survey";
@@ -156,9 +155,10 @@ const std::vector<CommandWord>& commandWords() {
 }
 
 }  // namespace
+}  // namespace deckconsole
 
 std::unique_ptr<IMC::Message> DeckConsole::requestFor(const std::string& word) {
-  for (const CommandWord& command : commandWords())
+  for (const deckconsole::CommandWord& command : deckconsole::commandWords())
     if (word == command.word) return command.build(*this);
   return nullptr;
 }
@@ -176,19 +176,21 @@ std::string DeckConsole::planRecord(const WayPointBehavior& plan, const char* ta
 }
 
 std::string DeckConsole::SetPlan1(const std::string& sourceName, double stamp) {
-  return planRecord(sampleplans::behaviour(Sample::EastSurvey, kEastSurvey, sourceName, 1, false),
+  return planRecord(sampleplans::behaviour(sampleplans::Sample::EastSurvey,
+                                           deckconsole::kEastSurvey, sourceName, 1, false),
                     "1", stamp);
 }
 
 std::string DeckConsole::SetPlan2(const std::string& sourceName, double stamp) {
-  return planRecord(sampleplans::behaviour(Sample::WestSurvey, kWestSurvey, sourceName, -1, true),
+  return planRecord(sampleplans::behaviour(sampleplans::Sample::WestSurvey,
+                                           deckconsole::kWestSurvey, sourceName, -1, true),
                     "2", stamp);
 }
 
 std::string DeckConsole::ModifyPlan1(const std::string& sourceName, double stamp) {
-  return planRecord(
-      sampleplans::behaviour(Sample::ModifiedEastSurvey, kEastSurvey, sourceName, 3, false), "1",
-      stamp);
+  return planRecord(sampleplans::behaviour(sampleplans::Sample::ModifiedEastSurvey,
+                                           deckconsole::kEastSurvey, sourceName, 3, false),
+                    "1", stamp);
 }
 
 int DeckConsole::SetEntityStatus(IMC::EntityParameter& parameter, const std::string& name,

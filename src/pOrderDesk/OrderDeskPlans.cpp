@@ -3,6 +3,7 @@
 #include "OrderDesk.h"
 #include "SamplePlans.h"
 
+namespace orderdesk {
 namespace {
 
 using sampleplans::Sample;
@@ -17,15 +18,19 @@ std::string planRecordText(Sample sample, const char* name, const std::string& s
 }
 
 }  // namespace
+}  // namespace orderdesk
 
 std::string OrderDesk::SetPlan1(const std::string& sourceName, double stamp) {
-  return planRecordText(Sample::EastSurvey, "east_waypt_survey", sourceName, stamp);
+  return orderdesk::planRecordText(sampleplans::Sample::EastSurvey, "east_waypt_survey", sourceName,
+                                   stamp);
 }
 
 std::string OrderDesk::SetPlan2(const std::string& sourceName, double stamp) {
-  return planRecordText(Sample::WestSurvey, "west_waypt_survey", sourceName, stamp);
+  return orderdesk::planRecordText(sampleplans::Sample::WestSurvey, "west_waypt_survey", sourceName,
+                                   stamp);
 }
 
 std::string OrderDesk::ModifyPlan1(const std::string& sourceName, double stamp) {
-  return planRecordText(Sample::ModifiedEastSurvey, "east_waypt_survey", sourceName, stamp);
+  return orderdesk::planRecordText(sampleplans::Sample::ModifiedEastSurvey, "east_waypt_survey",
+                                   sourceName, stamp);
 }

@@ -8,7 +8,7 @@
 #include "SocketIo.h"
 #include "VehicleAddress.h"
 
-TopsideLink::TopsideLink(topside::Endpoints endpoints_, topside::Timeouts timeouts_)
+TopsideLink::TopsideLink(topsidelink::Endpoints endpoints_, topsidelink::Timeouts timeouts_)
     : downloads(timeouts_.downloads), endpoints(endpoints_), timeouts(timeouts_) {}
 
 TopsideLink::~TopsideLink() = default;
@@ -21,7 +21,7 @@ void TopsideLink::readSettings() {
   std::string allow;
   if (m_MissionReader.GetValue("ConsoleAllow", allow)) {
     std::vector<std::string> rejected;
-    consoleAllow = topside::ConsoleAllowList::parse(allow, rejected);
+    consoleAllow = topsidelink::ConsoleAllowList::parse(allow, rejected);
     for (const std::string& entry : rejected)
       std::cerr << "ConsoleAllow: \"" << entry << "\" is not an IPv4 address or network; ignored"
                 << std::endl;
@@ -30,7 +30,7 @@ void TopsideLink::readSettings() {
 
   std::string configured, source;
   m_MissionReader.GetValue("VehicleIP", configured);
-  vehicleAddress = topside::chooseVehicleAddress(configured, source);
+  vehicleAddress = topsidelink::chooseVehicleAddress(configured, source);
   if (!configured.empty() && vehicleAddress != configured)
     std::cerr << "VehicleIP \"" << configured << "\" is not an IPv4 address; ignored" << std::endl;
   std::cout << "Announcing the IMC server at " << vehicleAddress << " (from " << source << ")"
@@ -83,7 +83,7 @@ bool TopsideLink::OnNewMail(MOOSMSG_LIST& NewMail) {
 
 bool TopsideLink::Iterate() {
   telemetryStep();
-  tcpReceiveFromClient(recv_buf.data(), recv_buf.size(), topside::kReceivePollSeconds);
+  tcpReceiveFromClient(recv_buf.data(), recv_buf.size(), topsidelink::kReceivePollSeconds);
   return true;
 }
 
@@ -92,10 +92,10 @@ uint16_t TopsideLink::consolePort() const {
 }
 
 void TopsideLink::stampHeader(IMC::Message& message) {
-  message.setSource(topside::kHeaderSource);
-  message.setSourceEntity(topside::kHeaderSourceEntity);
-  message.setDestination(topside::kHeaderDestination);
-  message.setDestinationEntity(topside::kHeaderDestinationEntity);
+  message.setSource(topsidelink::kHeaderSource);
+  message.setSourceEntity(topsidelink::kHeaderSourceEntity);
+  message.setDestination(topsidelink::kHeaderDestination);
+  message.setDestinationEntity(topsidelink::kHeaderDestinationEntity);
   message.setTimeStamp(MOOS::Time());
 }
 

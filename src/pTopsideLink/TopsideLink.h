@@ -19,7 +19,7 @@
 #include "dune/DUNE.h"
 #include "moos/MOOSApp.h"
 
-namespace topside {
+namespace topsidelink {
 
 // Where the program listens and sends. Fixed in production; tests pass port 0 for listeners
 // of their own and read the bound ports back.
@@ -50,7 +50,10 @@ constexpr uint8_t kHeaderSourceEntity = 62;
 constexpr uint16_t kHeaderDestination = 0;
 constexpr uint8_t kHeaderDestinationEntity = 255;
 
-}  // namespace topside
+}  // namespace topsidelink
+
+// The old name of the namespace, which the benchmarks (bench/topside) still use.
+namespace topside = topsidelink;
 
 class TopsideLink : public CMOOSApp {
  public:
@@ -63,8 +66,8 @@ class TopsideLink : public CMOOSApp {
   };
   using ClientList = std::list<Client>;
 
-  explicit TopsideLink(topside::Endpoints endpoints = topside::Endpoints(),
-                       topside::Timeouts timeouts = topside::Timeouts());
+  explicit TopsideLink(topsidelink::Endpoints endpoints = topsidelink::Endpoints(),
+                       topsidelink::Timeouts timeouts = topsidelink::Timeouts());
   ~TopsideLink() override;
 
   bool Iterate() override;
@@ -116,7 +119,7 @@ class TopsideLink : public CMOOSApp {
   size_t consoleCount() const { return m_clients.size(); }
   const std::string& planStorePath() const { return planConfigPath; }
   const std::string& announcedAddress() const { return vehicleAddress; }
-  const topside::DownloadService& downloadService() const { return downloads; }
+  const topsidelink::DownloadService& downloadService() const { return downloads; }
 
  private:
   void planSet(const std::string& info);
@@ -139,14 +142,14 @@ class TopsideLink : public CMOOSApp {
   bool replyToConsoles(IMC::Message& reply, size_t& size);
   void removeFailedClients();
 
-  std::array<uint8_t, topside::kReceiveBufferSize> recv_buf{};
+  std::array<uint8_t, topsidelink::kReceiveBufferSize> recv_buf{};
   Network::UDPSocket sock_udp_send;
   Network::TCPSocket sock_tcp_receive;
-  topside::DownloadService downloads;
+  topsidelink::DownloadService downloads;
   IO::Poll m_poll;
   std::string planConfigPath;
   EstimatedState estimatedState;
-  topside::DeviceStatus deviceStatus;
+  topsidelink::DeviceStatus deviceStatus;
   ClientList m_clients;
   double TimeLast = 0;
   int sendCount = 0;
@@ -154,8 +157,8 @@ class TopsideLink : public CMOOSApp {
   std::string vehicleName;
   std::string vehicleAddress = "127.0.0.1";
 
-  topside::Endpoints endpoints;
-  topside::Timeouts timeouts;
-  topside::ConsoleAllowList consoleAllow;
+  topsidelink::Endpoints endpoints;
+  topsidelink::Timeouts timeouts;
+  topsidelink::ConsoleAllowList consoleAllow;
   Utils::ByteBuffer replyBuffer{128};
 };
