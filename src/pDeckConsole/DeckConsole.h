@@ -105,7 +105,8 @@ class DeckConsole : public CMOOSApp {
   IO::Poll m_poll_1;  // the connection to the surface link, while it is open
   std::vector<uint8_t> udpReceiveBuffer;
   std::vector<uint8_t> tcpReceiveBuffer;
-  std::string ethernetIP;
+  std::string ethernetIP;  // the console's own IPv4 address, whatever the interface
+  // The plan origin of every plan record (degrees; altitude).
   float initLon = 0;
   float initLat = 0;
   float initAlt = 0;

@@ -98,10 +98,10 @@ class OrderDesk : public CMOOSApp {
   static void replyReadable(int fd, void* desk);
 
   orderdesk::Output output;
-  bool error = false;
-  bool editView = false;
-  Fl_Output* disp1 = nullptr;
-  Fl_Window* view = nullptr;
+  bool error = false;          // a non-empty BHV_WARNING came since the window last opened
+  bool editView = false;       // open the window at the next step
+  Fl_Output* disp1 = nullptr;  // the status line of the newest window
+  Fl_Window* view = nullptr;   // the newest window
   Fl_Input* capture_radius = nullptr;
   Fl_Input* capture_line = nullptr;
   Fl_Input* slip_radius = nullptr;

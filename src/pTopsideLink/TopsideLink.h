@@ -151,9 +151,9 @@ class TopsideLink : public CMOOSApp {
   EstimatedState estimatedState;
   topsidelink::DeviceStatus deviceStatus;
   ClientList m_clients;
-  double TimeLast = 0;
-  int sendCount = 0;
-  std::string missionStatusString;
+  double TimeLast = 0;              // platform time of the last telemetry send
+  int sendCount = 0;                // sends since the last Announce (one goes out every second)
+  std::string missionStatusString;  // the last task feedback record, as posted
   std::string vehicleName;
   std::string vehicleAddress = "127.0.0.1";
 
