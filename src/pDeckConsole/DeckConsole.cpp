@@ -1,3 +1,6 @@
+// The shore test console's life cycle: start-up, its input table and mail, the step that drains
+// the telemetry and the replies and prints them, and the IMC send helper. The requests of the
+// command words are in DeckRequests.cpp.
 #include "DeckConsole.h"
 
 #include <cstring>
@@ -6,6 +9,7 @@
 #include "MessageText.h"
 #include "SocketIo.h"
 
+namespace deckconsole {
 namespace {
 
 // True when the poll set's one socket has something to read (or has failed) now.
@@ -14,6 +18,7 @@ bool readyNow(IO::Poll& poll, const IO::Handle& handle) {
 }
 
 }  // namespace
+}  // namespace deckconsole
 
 DeckConsole::DeckConsole(deckconsole::Output streams)
     : output(streams),
@@ -58,10 +63,18 @@ bool DeckConsole::OnConnectToServer() {
   return true;
 }
 
+// Every mail is printed whatever its kind; a numeric Command is printed and sends nothing.
+const mailtable::Table<DeckConsole>& DeckConsole::inputs() {
+  static const mailtable::Table<DeckConsole> table{
+      {bus::anyKind(bus::Command), &DeckConsole::takeCommand},
+      {bus::Key, &DeckConsole::takePrintedOnly},
+      {bus::Value, &DeckConsole::takePrintedOnly},
+  };
+  return table;
+}
+
 void DeckConsole::RegisterVariables() {
-  Register("Command", 0);
-  Register("Key", 0);
-  Register("Value", 0);
+  inputs().subscribe(*this);
 }
 
 bool DeckConsole::OnNewMail(MOOSMSG_LIST& NewMail) {
@@ -69,15 +82,21 @@ bool DeckConsole::OnNewMail(MOOSMSG_LIST& NewMail) {
     const std::string line = msg.GetKey() + " : " + msg.GetString() + "\n";
     std::fwrite(line.data(), 1, line.size(), output.out);
     std::fflush(output.out);
-    if (msg.GetKey() == "Command" && msg.IsString()) handleCommand(msg.GetString());
+    inputs().dispatch(*this, msg);
   }
   return true;
 }
 
-void DeckConsole::handleCommand(const std::string& word) {
-  std::unique_ptr<IMC::Message> request = requestFor(word);
+bool DeckConsole::takeCommand(const CMOOSMsg& msg) {
+  if (!msg.IsString()) return true;
+  std::unique_ptr<IMC::Message> request = requestFor(msg.GetString());
   if (request)
     tcpSendToServer(request.get(), deckconsole::kServerAddress, deckconsole::kServerPort);
+  return true;
+}
+
+bool DeckConsole::takePrintedOnly(const CMOOSMsg&) {
+  return true;
 }
 
 bool DeckConsole::Iterate() {
@@ -88,7 +107,7 @@ bool DeckConsole::Iterate() {
 
 void DeckConsole::drainTelemetry() {
   for (int reads = 0; reads < deckconsole::kMaxReadsPerStep; ++reads) {
-    if (!readyNow(m_poll_0, sock_udp_receive)) return;
+    if (!deckconsole::readyNow(m_poll_0, sock_udp_receive)) return;
     std::unique_ptr<IMC::Message> message = imcPollUDP();
     if (message) processMessage(message.get());
   }
@@ -96,7 +115,7 @@ void DeckConsole::drainTelemetry() {
 
 void DeckConsole::drainReplies() {
   for (int reads = 0; reads < deckconsole::kMaxReadsPerStep; ++reads) {
-    if (!readyNow(m_poll_1, sock_tcp_send)) return;
+    if (!deckconsole::readyNow(m_poll_1, sock_tcp_send)) return;
     for (const std::unique_ptr<IMC::Message>& message : imcPollTCP()) processMessage(message.get());
   }
 }

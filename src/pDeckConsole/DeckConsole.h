@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "MailTable.h"
+#include "WayPointBehavior.h"
 #include "dune/DUNE.h"
 #include "moos/MOOSApp.h"
 
@@ -45,6 +47,8 @@ class DeckConsole : public CMOOSApp {
   bool OnStartUp() override;
   bool OnConnectToServer() override;
 
+  // The bus inputs: the subscriptions, in this order, and the handler of each.
+  static const mailtable::Table<DeckConsole>& inputs();
   void RegisterVariables();
 
   // One datagram from the telemetry listener, decoded (call when the listener is ready); null
@@ -83,7 +87,12 @@ class DeckConsole : public CMOOSApp {
   bool serverConnected() const { return m_poll_1.size() > 0; }
 
  private:
-  void handleCommand(const std::string& word);
+  // Command: a text that is a command word sends its request; anything else sends nothing.
+  bool takeCommand(const CMOOSMsg& msg);
+  // Key and Value: printed like every mail, nothing more.
+  bool takePrintedOnly(const CMOOSMsg& msg);
+  // The plan record (the surface link's key set) of a filled sample plan, from this console.
+  std::string planRecord(const WayPointBehavior& plan, const char* taskId, double stamp) const;
   void drainTelemetry();
   void drainReplies();
   // Prints what the reply parser dropped since the last read, if anything.
@@ -96,7 +105,8 @@ class DeckConsole : public CMOOSApp {
   IO::Poll m_poll_1;  // the connection to the surface link, while it is open
   std::vector<uint8_t> udpReceiveBuffer;
   std::vector<uint8_t> tcpReceiveBuffer;
-  std::string ethernetIP;
+  std::string ethernetIP;  // the console's own IPv4 address, whatever the interface
+  // The plan origin of every plan record (degrees; altitude).
   float initLon = 0;
   float initLat = 0;
   float initAlt = 0;

@@ -9,62 +9,14 @@
 #include "JsonText.h"
 #include "SamplePlans.h"
 
+namespace deckconsole {
 namespace {
-
-using sampleplans::Sample;
 
 constexpr const char* kPlanDbPlanId = "BHV_Waypoint";
 constexpr const char* kEastSurvey = "east_waypt_survey";
 constexpr const char* kWestSurvey = "west_waypt_survey";
 constexpr const char* kRunOne = "skua-870/2023-11-16/103058";
 constexpr const char* kRunTwo = "skua-870/2023-11-16/105131";
-
-Json::Value widened(float value) {
-  return Json::Value(static_cast<double>(value));
-}
-
-Json::Value pointValue(const Landmark& point) {
-  Json::Value value(Json::objectValue);
-  value["name"] = point.name;
-  value["lon"] = widened(point.lon);
-  value["lat"] = widened(point.lat);
-  value["depth"] = widened(point.depth);
-  value["speed"] = widened(point.speed);
-  value["north"] = widened(point.north);
-  value["east"] = widened(point.east);
-  value["type"] = point.type;
-  return value;
-}
-
-// The plan record of a filled plan.
-std::string planRecordText(const WayPointBehavior& plan, const char* taskId,
-                           const std::string& sourceAddress, double stamp, float lon, float lat,
-                           float altitude) {
-  Json::Value record(Json::objectValue);
-  record["taskName"] = plan.name;
-  record["taskId"] = taskId;
-  record["sourceName"] = plan.source;
-  record["sourceAddress"] = sourceAddress;
-  record["clientStamp"] = stamp;
-  record["boardStamp"] = -1;
-  record["priority"] = plan.priority;
-  record["duration"] = widened(plan.duration);
-  record["closedLoop"] = plan.closedLoop;
-  record["constSpeed"] = widened(plan.constSpeed);
-  record["repeat"] = plan.repeat;
-  record["perpetual"] = plan.perpetual;
-  record["minDepth"] = widened(plan.minDepth);
-  record["maxDepth"] = widened(plan.maxDepth);
-  Json::Value origin(Json::objectValue);
-  origin["lon"] = widened(lon);
-  origin["lat"] = widened(lat);
-  origin["altitude"] = widened(altitude);
-  record["origin"] = origin;
-  Json::Value points(Json::arrayValue);
-  for (const Landmark& point : plan.points) points.append(pointValue(point));
-  record["points"] = points;
-  return jsontext::writeJsonText(record);
-}
 
 // { run: { kind: { "file": name } } } for each (run, kind, name).
 std::string logBookText(const std::vector<std::vector<const char*>>& files) {
@@ -203,29 +155,42 @@ const std::vector<CommandWord>& commandWords() {
 }
 
 }  // namespace
+}  // namespace deckconsole
 
 std::unique_ptr<IMC::Message> DeckConsole::requestFor(const std::string& word) {
-  for (const CommandWord& command : commandWords())
+  for (const deckconsole::CommandWord& command : deckconsole::commandWords())
     if (word == command.word) return command.build(*this);
   return nullptr;
 }
 
+std::string DeckConsole::planRecord(const WayPointBehavior& plan, const char* taskId,
+                                    double stamp) const {
+  sampleplans::RecordExtras extras;
+  extras.clientStamp = stamp;
+  extras.taskId = taskId;
+  extras.sourceAddress = ethernetIP;
+  extras.originLon = initLon;
+  extras.originLat = initLat;
+  extras.originAltitude = initAlt;
+  return sampleplans::planRecordText(sampleplans::KeySet::SurfaceLink, plan, extras);
+}
+
 std::string DeckConsole::SetPlan1(const std::string& sourceName, double stamp) {
-  const WayPointBehavior plan =
-      sampleplans::behaviour(Sample::EastSurvey, kEastSurvey, sourceName, 1, false);
-  return planRecordText(plan, "1", ethernetIP, stamp, initLon, initLat, initAlt);
+  return planRecord(sampleplans::behaviour(sampleplans::Sample::EastSurvey,
+                                           deckconsole::kEastSurvey, sourceName, 1, false),
+                    "1", stamp);
 }
 
 std::string DeckConsole::SetPlan2(const std::string& sourceName, double stamp) {
-  const WayPointBehavior plan =
-      sampleplans::behaviour(Sample::WestSurvey, kWestSurvey, sourceName, -1, true);
-  return planRecordText(plan, "2", ethernetIP, stamp, initLon, initLat, initAlt);
+  return planRecord(sampleplans::behaviour(sampleplans::Sample::WestSurvey,
+                                           deckconsole::kWestSurvey, sourceName, -1, true),
+                    "2", stamp);
 }
 
 std::string DeckConsole::ModifyPlan1(const std::string& sourceName, double stamp) {
-  const WayPointBehavior plan =
-      sampleplans::behaviour(Sample::ModifiedEastSurvey, kEastSurvey, sourceName, 3, false);
-  return planRecordText(plan, "1", ethernetIP, stamp, initLon, initLat, initAlt);
+  return planRecord(sampleplans::behaviour(sampleplans::Sample::ModifiedEastSurvey,
+                                           deckconsole::kEastSurvey, sourceName, 3, false),
+                    "1", stamp);
 }
 
 int DeckConsole::SetEntityStatus(IMC::EntityParameter& parameter, const std::string& name,

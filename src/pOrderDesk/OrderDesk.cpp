@@ -1,3 +1,6 @@
+// The task-sending window's life cycle: start-up, its input table and mail, the step that opens
+// the window, and the button callbacks with the requests they send. The window is built in
+// TaskWindow.cpp, the plan records in OrderDeskPlans.cpp.
 #include "OrderDesk.h"
 
 #include <FL/Fl.H>
@@ -27,25 +30,40 @@ bool OrderDesk::OnStartUp() {
 }
 
 bool OrderDesk::OnConnectToServer() {
-  Notify("SendTask", "false");
+  Notify(bus::SendTask.name, "false");
   RegisterVariables();
   return true;
 }
 
+// Both are read whatever their kind: a number is ignored without a word.
+const mailtable::Table<OrderDesk>& OrderDesk::inputs() {
+  static const mailtable::Table<OrderDesk> table{
+      {bus::anyKind(bus::SendTask), &OrderDesk::takeSendTask},
+      {bus::anyKind(bus::BHV_WARNING), &OrderDesk::takeWarning},
+  };
+  return table;
+}
+
 void OrderDesk::RegisterVariables() {
-  Register("SendTask", 0);
-  Register("BHV_WARNING", 0);
+  inputs().subscribe(*this);
 }
 
 bool OrderDesk::OnNewMail(MOOSMSG_LIST& NewMail) {
   for (const CMOOSMsg& msg : NewMail) {
     std::fprintf(output.out, "%s\n", msg.TraceLine().c_str());
     std::fflush(output.out);
-    if (msg.GetKey() == "SendTask" && msg.IsString() && msg.GetString() == "true")
-      editView = true;
-    else if (msg.GetKey() == "BHV_WARNING" && msg.IsString() && !msg.GetString().empty())
-      error = true;
+    inputs().dispatch(*this, msg);
   }
+  return true;
+}
+
+bool OrderDesk::takeSendTask(const CMOOSMsg& msg) {
+  if (msg.IsString() && msg.GetString() == "true") editView = true;
+  return true;
+}
+
+bool OrderDesk::takeWarning(const CMOOSMsg& msg) {
+  if (msg.IsString() && !msg.GetString().empty()) error = true;
   return true;
 }
 

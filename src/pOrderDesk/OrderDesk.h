@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "MailTable.h"
 #include "dune/DUNE.h"
 #include "moos/MOOSApp.h"
 
@@ -46,6 +47,8 @@ class OrderDesk : public CMOOSApp {
   bool OnStartUp() override;
   bool OnConnectToServer() override;
 
+  // The bus inputs: the subscriptions, in this order, and the handler of each.
+  static const mailtable::Table<OrderDesk>& inputs();
   void RegisterVariables();
   // Builds a new "task config" window (not shown) around the path-tracking inputs, with the
   // default texts; sets disp1.
@@ -84,6 +87,10 @@ class OrderDesk : public CMOOSApp {
   // Opens the toolkit's display on first use; false, with one line on the error stream, when
   // there is none.
   bool displayReady();
+  // SendTask: the text "true" opens the window at the next step; any other value is ignored.
+  bool takeSendTask(const CMOOSMsg& msg);
+  // BHV_WARNING: a non-empty text sets `error`; any other value is ignored.
+  bool takeWarning(const CMOOSMsg& msg);
   void openWindow();
   void sendPlan(const std::string& record);
   // Reads and drops whatever the plan server has sent, without waiting.
@@ -91,10 +98,10 @@ class OrderDesk : public CMOOSApp {
   static void replyReadable(int fd, void* desk);
 
   orderdesk::Output output;
-  bool error = false;
-  bool editView = false;
-  Fl_Output* disp1 = nullptr;
-  Fl_Window* view = nullptr;
+  bool error = false;          // a non-empty BHV_WARNING came since the window last opened
+  bool editView = false;       // open the window at the next step
+  Fl_Output* disp1 = nullptr;  // the status line of the newest window
+  Fl_Window* view = nullptr;   // the newest window
   Fl_Input* capture_radius = nullptr;
   Fl_Input* capture_line = nullptr;
   Fl_Input* slip_radius = nullptr;

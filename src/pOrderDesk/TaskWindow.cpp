@@ -11,6 +11,7 @@
 
 #include "OrderDesk.h"
 
+namespace orderdesk {
 namespace {
 
 struct PathInputDefault {
@@ -25,18 +26,19 @@ const PathInputDefault kPathInputs[8] = {
     {"lead damper", "1"},    {"speed", "10.0"},        {"repeat", "3"},         {"polygon", ""}};
 
 }  // namespace
+}  // namespace orderdesk
 
 OrderDesk::OrderDesk(orderdesk::Output streams) : output(streams), replyBuffer(65535) {
   // Made outside any window: each opening adds them to its own path-tracking group.
   Fl_Group::current(nullptr);
-  capture_radius = new Fl_Input(280, 205, 100, 30, kPathInputs[0].label);
-  capture_line = new Fl_Input(80, 205, 100, 30, kPathInputs[1].label);
-  slip_radius = new Fl_Input(280, 235, 100, 30, kPathInputs[2].label);
-  lead = new Fl_Input(80, 235, 100, 30, kPathInputs[3].label);
-  lead_damper = new Fl_Input(280, 265, 100, 30, kPathInputs[4].label);
-  speed = new Fl_Input(80, 265, 100, 30, kPathInputs[5].label);
-  repeat = new Fl_Input(80, 295, 100, 30, kPathInputs[6].label);
-  polygon = new Fl_Multiline_Input(80, 325, 300, 100, kPathInputs[7].label);
+  capture_radius = new Fl_Input(280, 205, 100, 30, orderdesk::kPathInputs[0].label);
+  capture_line = new Fl_Input(80, 205, 100, 30, orderdesk::kPathInputs[1].label);
+  slip_radius = new Fl_Input(280, 235, 100, 30, orderdesk::kPathInputs[2].label);
+  lead = new Fl_Input(80, 235, 100, 30, orderdesk::kPathInputs[3].label);
+  lead_damper = new Fl_Input(280, 265, 100, 30, orderdesk::kPathInputs[4].label);
+  speed = new Fl_Input(80, 265, 100, 30, orderdesk::kPathInputs[5].label);
+  repeat = new Fl_Input(80, 295, 100, 30, orderdesk::kPathInputs[6].label);
+  polygon = new Fl_Multiline_Input(80, 325, 300, 100, orderdesk::kPathInputs[7].label);
 }
 
 OrderDesk::~OrderDesk() {
@@ -88,7 +90,7 @@ Fl_Window* OrderDesk::taskEditView() {
   const std::array<Fl_Input_*, 8> inputs = pathTrackingInputs();
   for (size_t i = 0; i < inputs.size(); ++i) {
     path->add(inputs[i]);
-    inputs[i]->value(kPathInputs[i].text);
+    inputs[i]->value(orderdesk::kPathInputs[i].text);
   }
 
   window->end();

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace topside {
+namespace topsidelink {
 
 std::string fixedSeconds(double seconds) {
   char text[64];
@@ -19,4 +19,4 @@ ClientCommandLine& ClientCommandLine::field(const std::string& text) {
   return *this;
 }
 
-}  // namespace topside
+}  // namespace topsidelink

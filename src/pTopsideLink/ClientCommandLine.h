@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace topside {
+namespace topsidelink {
 
 // Seconds in fixed notation with six decimals.
 std::string fixedSeconds(double seconds);
@@ -22,4 +22,4 @@ class ClientCommandLine {
   std::string m_line;
 };
 
-}  // namespace topside
+}  // namespace topsidelink

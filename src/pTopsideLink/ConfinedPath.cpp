@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace topside {
+namespace topsidelink {
 
 namespace {
 
@@ -68,4 +68,4 @@ bool removeConfined(const std::string& root, const std::string& relative) {
   return removed;
 }
 
-}  // namespace topside
+}  // namespace topsidelink

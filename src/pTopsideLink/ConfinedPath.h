@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace topside {
+namespace topsidelink {
 
 // Splits a relative path into its components (empty and "." ones dropped); false for an
 // absolute path, a ".." component or a NUL character.
@@ -23,4 +23,4 @@ int openConfined(const std::string& root, const std::string& relative, struct st
 // directory, a link or a missing file stays as it is).
 bool removeConfined(const std::string& root, const std::string& relative);
 
-}  // namespace topside
+}  // namespace topsidelink

@@ -5,7 +5,7 @@
 
 #include "Ipv4Address.h"
 
-namespace topside {
+namespace topsidelink {
 
 namespace {
 
@@ -79,4 +79,4 @@ std::string ConsoleAllowList::describe() const {
   return text;
 }
 
-}  // namespace topside
+}  // namespace topsidelink

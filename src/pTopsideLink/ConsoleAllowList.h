@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace topside {
+namespace topsidelink {
 
 class ConsoleAllowList {
  public:
@@ -32,4 +32,4 @@ class ConsoleAllowList {
   std::vector<Network> m_networks;
 };
 
-}  // namespace topside
+}  // namespace topsidelink

@@ -24,7 +24,7 @@ void TopsideLink::acceptNewClient() {
   const char* refusal = nullptr;
   if (!consoleAllow.allows(address.toHostOrder())) {
     refusal = "address not accepted (ConsoleAllow)";
-  } else if (m_clients.size() >= topside::kMaxConsoles) {
+  } else if (m_clients.size() >= topsidelink::kMaxConsoles) {
     refusal = "too many consoles";
   }
   if (refusal != nullptr) {
@@ -93,10 +93,10 @@ void TopsideLink::tcpSendToClient(const uint8_t* bytes, size_t length) {
     // it holds up no later reply.
     if (!socketio::writeWithin(client.socket->getNativeHandle(), bytes, length,
                                timeouts.consoleSeconds)) {
-      closeConnection(
-          client, errno == ETIMEDOUT
-                      ? "reply not taken within " + topside::secondsText(timeouts.consoleSeconds)
-                      : std::string("reply write failed: ") + std::strerror(errno));
+      closeConnection(client, errno == ETIMEDOUT
+                                  ? "reply not taken within " +
+                                        topsidelink::secondsText(timeouts.consoleSeconds)
+                                  : std::string("reply write failed: ") + std::strerror(errno));
     }
   }
 }

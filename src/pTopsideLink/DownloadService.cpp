@@ -16,7 +16,7 @@
 #include "SecondsText.h"
 #include "SocketIo.h"
 
-namespace topside {
+namespace topsidelink {
 
 namespace {
 
@@ -266,4 +266,4 @@ bool DownloadService::waitForDownloader() {
   }
 }
 
-}  // namespace topside
+}  // namespace topsidelink

@@ -24,7 +24,7 @@
 #include <string>
 #include <thread>
 
-namespace topside {
+namespace topsidelink {
 
 // A file to send: a path below the log tree's root, opened only when its turn comes.
 struct DownloadFile {
@@ -101,4 +101,4 @@ class DownloadService {
   std::thread m_worker;
 };
 
-}  // namespace topside
+}  // namespace topsidelink

@@ -8,7 +8,7 @@
 #include <limits>
 #include <sstream>
 
-namespace topside {
+namespace topsidelink {
 
 namespace {
 
@@ -100,4 +100,4 @@ std::string entityParameterLine(const std::string& entity, const std::string& pa
   return formatted("%s, %s: %s, %s\n", e, p, t, word.c_str());
 }
 
-}  // namespace topside
+}  // namespace topsidelink

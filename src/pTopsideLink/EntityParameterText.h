@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace topside {
+namespace topsidelink {
 
 std::string entityParameterLine(const std::string& entity, const std::string& parameter,
                                 const std::string& type, const std::string& value);
@@ -18,4 +18,4 @@ bool leadingNumber(const std::string& text, double& number);
 // not fit 64 bits.
 bool leadingInteger(const std::string& text, long long& integer);
 
-}  // namespace topside
+}  // namespace topsidelink

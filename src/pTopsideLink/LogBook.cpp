@@ -7,7 +7,7 @@
 #include "JsonReadings.h"
 #include "JsonText.h"
 
-namespace topside {
+namespace topsidelink {
 
 namespace {
 
@@ -110,4 +110,4 @@ Json::Value deleteLogFiles(const std::string& root, const Json::Value& document,
   return reply;
 }
 
-}  // namespace topside
+}  // namespace topsidelink

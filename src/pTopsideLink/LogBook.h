@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace topside {
+namespace topsidelink {
 
 // The kind keys and the file name each has in this mission (an empty name matches nothing).
 using LogFileNames = std::vector<std::pair<std::string, std::string>>;
@@ -50,4 +50,4 @@ bool readLogRequest(const std::string& text, Json::Value& document,
 Json::Value deleteLogFiles(const std::string& root, const Json::Value& document,
                            const std::vector<LogFileRequest>& files);
 
-}  // namespace topside
+}  // namespace topsidelink

@@ -32,7 +32,7 @@ void TopsideLink::handleLogBookControl(const IMC::LogBookControl& request) {
 }
 
 void TopsideLink::logBookList(const std::string& root, const std::string& context) {
-  topside::LogFileNames names;
+  topsidelink::LogFileNames names;
   for (const auto& [kind, key] : {std::pair<const char*, const char*>{"auv", "AuvDataLog"},
                                   {"mission", "MissionHistoryLog"},
                                   {"command", "ClientCommandLog"},
@@ -41,27 +41,28 @@ void TopsideLink::logBookList(const std::string& root, const std::string& contex
     m_MissionReader.GetValue(key, name);
     names.emplace_back(kind, name);
   }
-  replyLogBook(context, jsontext::writeJsonText(topside::listLogFiles(root, names)));
+  replyLogBook(context, jsontext::writeJsonText(topsidelink::listLogFiles(root, names)));
 }
 
 void TopsideLink::logBookRetrieve(const std::string& root, const std::string& text) {
   Json::Value document;
-  std::vector<topside::LogFileRequest> files;
-  if (!topside::readLogRequest(text, document, files)) {
+  std::vector<topsidelink::LogFileRequest> files;
+  if (!topsidelink::readLogRequest(text, document, files)) {
     std::cerr << "parsing json failure" << std::endl;
     return;
   }
   if (!downloads.isListening()) return;
-  for (const topside::LogFileRequest& file : files)
+  for (const topsidelink::LogFileRequest& file : files)
     if (file.isConfined()) downloads.enqueue({root, file.relativePath()});
 }
 
 void TopsideLink::logBookDelete(const std::string& root, const std::string& text,
                                 const std::string& context) {
   Json::Value document;
-  std::vector<topside::LogFileRequest> files;
-  if (!topside::readLogRequest(text, document, files)) return;
-  replyLogBook(context, jsontext::writeJsonText(topside::deleteLogFiles(root, document, files)));
+  std::vector<topsidelink::LogFileRequest> files;
+  if (!topsidelink::readLogRequest(text, document, files)) return;
+  replyLogBook(context,
+               jsontext::writeJsonText(topsidelink::deleteLogFiles(root, document, files)));
 }
 
 void TopsideLink::replyLogBook(const std::string& context, const std::string& text) {

@@ -7,7 +7,7 @@
 #include "JsonReadings.h"
 #include "JsonText.h"
 
-namespace topside {
+namespace topsidelink {
 
 namespace {
 
@@ -84,4 +84,4 @@ bool preparePlanRecord(Json::Value& record, double now, std::string& taskName) {
   return jsontext::readAsString(jsontext::memberOf(record, "taskName"), taskName);
 }
 
-}  // namespace topside
+}  // namespace topsidelink

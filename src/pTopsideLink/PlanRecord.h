@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace topside {
+namespace topsidelink {
 
 // The plan's origin, as the mission origin command carries it.
 struct PlanOrigin {
@@ -32,4 +32,4 @@ void BatchConvertCoordinate(Json::Value& record);
 // false, with the record unchanged, when it cannot be stored.
 bool preparePlanRecord(Json::Value& record, double now, std::string& taskName);
 
-}  // namespace topside
+}  // namespace topsidelink

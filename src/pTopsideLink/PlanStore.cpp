@@ -14,7 +14,7 @@
 #include "JsonReadings.h"
 #include "JsonText.h"
 
-namespace topside {
+namespace topsidelink {
 
 namespace {
 
@@ -106,4 +106,4 @@ bool findPlanOrigin(const Json::Value& store, const std::string& planId, PlanOri
   return record != nullptr && record->isObject() && readPlanOrigin(*record, origin);
 }
 
-}  // namespace topside
+}  // namespace topsidelink

@@ -9,7 +9,7 @@
 
 #include "PlanRecord.h"
 
-namespace topside {
+namespace topsidelink {
 
 enum class StoreState {
   Missing,     // no file at the path (or no path)
@@ -39,4 +39,4 @@ Json::Value planList(const Json::Value& store);
 // does not read.
 bool findPlanOrigin(const Json::Value& store, const std::string& planId, PlanOrigin& origin);
 
-}  // namespace topside
+}  // namespace topsidelink

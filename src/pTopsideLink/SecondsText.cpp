@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-namespace topside {
+namespace topsidelink {
 
 std::string secondsText(double seconds) {
   std::ostringstream text;
@@ -10,4 +10,4 @@ std::string secondsText(double seconds) {
   return text.str();
 }
 
-}  // namespace topside
+}  // namespace topsidelink

@@ -3,8 +3,8 @@
 
 #include <string>
 
-namespace topside {
+namespace topsidelink {
 
 std::string secondsText(double seconds);
 
-}  // namespace topside
+}  // namespace topsidelink

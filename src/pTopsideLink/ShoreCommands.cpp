@@ -12,6 +12,7 @@
 #include "PlanStore.h"
 #include "TopsideLink.h"
 
+namespace topsidelink {
 namespace {
 
 constexpr int kStartPauseMs = 2000;  // between the origin and the start, for the board link
@@ -40,11 +41,12 @@ bool readManualDrive(const std::string& text, int& thrust, float& heading) {
 }
 
 }  // namespace
+}  // namespace topsidelink
 
 void TopsideLink::handlePlanDB(const IMC::PlanDB& request) {
   std::printf("server receive %s: %lf, %u, %u, %s\n", request.getName(), request.getTimeStamp(),
               unsigned(request.type), unsigned(request.op), request.plan_id.c_str());
-  flushReceipt();
+  topsidelink::flushReceipt();
   if (request.type != IMC::PlanDB::DBT_REQUEST) return;
   if (request.op == IMC::PlanDB::DBOP_SET) {
     planSet(request.info);
@@ -57,22 +59,22 @@ void TopsideLink::planSet(const std::string& info) {
   Json::Value record;
   std::string taskName;
   if (!jsontext::parseJsonObject(info, record) ||
-      !topside::preparePlanRecord(record, MOOS::Time(), taskName)) {
-    reportParseFailure();
+      !topsidelink::preparePlanRecord(record, MOOS::Time(), taskName)) {
+    topsidelink::reportParseFailure();
     return;
   }
-  topside::storePlan(planConfigPath, taskName, record, MOOS::Time());
-  Notify("uClient_plandbSet_log",
-         topside::ClientCommandLine("PlanDB Set", MOOS::Time()).field(taskName).text());
+  topsidelink::storePlan(planConfigPath, taskName, record, MOOS::Time());
+  Notify(bus::uClient_plandbSet_log.name,
+         topsidelink::ClientCommandLine("PlanDB Set", MOOS::Time()).field(taskName).text());
 }
 
 void TopsideLink::planGetState() {
   Json::Value store;
-  topside::readPlanStore(planConfigPath, store);
+  topsidelink::readPlanStore(planConfigPath, store);
   IMC::PlanDB reply;
   reply.type = IMC::PlanDB::DBT_SUCCESS;
   reply.op = IMC::PlanDB::DBOP_GET_STATE;
-  reply.info = jsontext::writeJsonText(topside::planList(store));
+  reply.info = jsontext::writeJsonText(topsidelink::planList(store));
   size_t size = 0;
   if (!replyToConsoles(reply, size)) {
     std::cerr << "PlanDB reply too large (" << size << " bytes)" << std::endl;
@@ -82,34 +84,35 @@ void TopsideLink::planGetState() {
     failure.info = "plan list too large";
     replyToConsoles(failure, size);
   }
-  Notify("uClient_plandbGet_log", topside::ClientCommandLine("PlanDB Get", MOOS::Time()).text());
+  Notify(bus::uClient_plandbGet_log.name,
+         topsidelink::ClientCommandLine("PlanDB Get", MOOS::Time()).text());
 }
 
 void TopsideLink::handleSetEntityParameters(const IMC::SetEntityParameters& request) {
   std::printf("server receive %s: %lf\n", request.getName(), request.getTimeStamp());
-  flushReceipt();
-  topside::ClientCommandLine line("SetEntityParameters", MOOS::Time());
+  topsidelink::flushReceipt();
+  topsidelink::ClientCommandLine line("SetEntityParameters", MOOS::Time());
   for (const IMC::EntityParameter* parameter : request.params) {
     Json::Value setting;
     std::string type, value;
     if (!jsontext::parseJsonObject(parameter->value, setting) ||
         !jsontext::readAsString(jsontext::memberOf(setting, "type"), type) ||
         !jsontext::readAsString(jsontext::memberOf(setting, "value"), value)) {
-      reportParseFailure();
+      topsidelink::reportParseFailure();
       return;
     }
-    std::fputs(topside::entityParameterLine(request.name, parameter->name, type, value).c_str(),
+    std::fputs(topsidelink::entityParameterLine(request.name, parameter->name, type, value).c_str(),
                stdout);
     std::fflush(stdout);
     line.field(request.name).field(parameter->name).field(value);
   }
-  Notify("uClient_parameterSet_log", line.text());
+  Notify(bus::uClient_parameterSet_log.name, line.text());
 }
 
 void TopsideLink::handlePlanControl(const IMC::PlanControl& request) {
   std::printf("server receive %s: %lf, %s\n", request.getName(), request.getTimeStamp(),
               request.plan_id.c_str());
-  flushReceipt();
+  topsidelink::flushReceipt();
   if (request.type != IMC::PlanControl::PC_REQUEST) return;
   std::string action;
   if (request.op == IMC::PlanControl::PC_START) {
@@ -123,54 +126,57 @@ void TopsideLink::handlePlanControl(const IMC::PlanControl& request) {
 
   if (action == "start") {
     Json::Value store;
-    topside::readPlanStore(planConfigPath, store);
-    topside::PlanOrigin origin;
+    topsidelink::readPlanStore(planConfigPath, store);
+    topsidelink::PlanOrigin origin;
     // Without a stored plan there is no origin to give: the board link keeps the vehicle's.
-    if (topside::findPlanOrigin(store, request.plan_id, origin)) {
+    if (topsidelink::findPlanOrigin(store, request.plan_id, origin)) {
       Json::Value originCommand(Json::objectValue);
       originCommand["alt"] = static_cast<double>(origin.altitude);
       originCommand["lat"] = static_cast<double>(origin.lat);
       originCommand["lon"] = static_cast<double>(origin.lon);
       originCommand["task"] = request.plan_id;
-      Notify("uMission_origin_cmd", jsontext::writeJsonText(originCommand));
-      MOOS::Pause(kStartPauseMs);
+      Notify(bus::uMission_origin_cmd.name, jsontext::writeJsonText(originCommand));
+      MOOS::Pause(topsidelink::kStartPauseMs);
     }
-    Notify("uMission_action_cmd", jsontext::writeJsonText(command));
+    Notify(bus::uMission_action_cmd.name, jsontext::writeJsonText(command));
   } else if (action == "stop") {
-    Notify("uMission_action_cmd", jsontext::writeJsonText(command));
+    Notify(bus::uMission_action_cmd.name, jsontext::writeJsonText(command));
   }
-  Notify("uClient_planControl_log", topside::ClientCommandLine("PlanControl", MOOS::Time())
-                                        .field(request.plan_id)
-                                        .field(action)
-                                        .text());
+  Notify(bus::uClient_planControl_log.name,
+         topsidelink::ClientCommandLine("PlanControl", MOOS::Time())
+             .field(request.plan_id)
+             .field(action)
+             .text());
 }
 
 void TopsideLink::handleVehicleCommand(const IMC::VehicleCommand& request) {
   std::printf("server receive %s: %lf, %u, %u\n", request.getName(), request.getTimeStamp(),
               unsigned(request.type), unsigned(request.command));
-  flushReceipt();
+  topsidelink::flushReceipt();
   if (request.type == IMC::VehicleCommand::VC_REQUEST && request.command <= 1)
-    Notify("uManual_enable_cmd", request.command == 1 ? 1.0 : 0.0);
-  Notify("uClient_manualEnable_log", topside::ClientCommandLine("VehicleCommand", MOOS::Time())
-                                         .field(std::to_string(request.command))
-                                         .text());
+    Notify(bus::uManual_enable_cmd.name, request.command == 1 ? 1.0 : 0.0);
+  Notify(bus::uClient_manualEnable_log.name,
+         topsidelink::ClientCommandLine("VehicleCommand", MOOS::Time())
+             .field(std::to_string(request.command))
+             .text());
 }
 
 void TopsideLink::handleRemoteActions(const IMC::RemoteActions& request) {
   std::printf("server receive %s: %lf, %s\n", request.getName(), request.getTimeStamp(),
               request.actions.c_str());
-  flushReceipt();
+  topsidelink::flushReceipt();
   int thrust = 0;
   float heading = 0;
   // Only a well-formed drive command reaches the board link.
-  if (readManualDrive(request.actions, thrust, heading))
-    Notify("uManual_drive_cmd", request.actions);
+  if (topsidelink::readManualDrive(request.actions, thrust, heading))
+    Notify(bus::uManual_drive_cmd.name, request.actions);
   char headingText[64];
   std::snprintf(headingText, sizeof headingText, "%.6f", static_cast<double>(heading));
-  Notify("uClient_manualDrive_log", topside::ClientCommandLine("RemoteActions", MOOS::Time())
-                                        .field("Thrust")
-                                        .field(std::to_string(thrust))
-                                        .field("Heading")
-                                        .field(headingText)
-                                        .text());
+  Notify(bus::uClient_manualDrive_log.name,
+         topsidelink::ClientCommandLine("RemoteActions", MOOS::Time())
+             .field("Thrust")
+             .field(std::to_string(thrust))
+             .field("Heading")
+             .field(headingText)
+             .text());
 }

@@ -7,26 +7,19 @@
 
 #include "TopsideLink.h"
 
-bool TopsideLink::OnNewMail(MOOSMSG_LIST& NewMail) {
-  for (const CMOOSMsg& msg : NewMail) handleMail(msg);
+bool TopsideLink::takeDeviceMonitor(const CMOOSMsg& msg) {
+  topsidelink::readDeviceMonitorRecord(msg.GetString(), estimatedState, deviceStatus);
   return true;
 }
 
-void TopsideLink::handleMail(const CMOOSMsg& msg) {
-  const std::string& key = msg.GetKey();
-  if (key == "uDevice_monitor_fb") {
-    topside::readDeviceMonitorRecord(msg.GetString(), estimatedState, deviceStatus);
-  } else if (key == "uMission_task_fb") {
-    missionStatusString = msg.GetString();
-  } else if (key == "CPUTemperature") {
-    topside::readCpuTemperature(msg.IsDouble(), msg.GetDouble(), msg.GetString(),
-                                deviceStatus.controllerTemp);
-  }
+bool TopsideLink::takeMissionTask(const CMOOSMsg& msg) {
+  missionStatusString = msg.GetString();
+  return true;
 }
 
-bool TopsideLink::Iterate() {
-  telemetryStep();
-  tcpReceiveFromClient(recv_buf.data(), recv_buf.size(), topside::kReceivePollSeconds);
+bool TopsideLink::takeCpuTemperature(const CMOOSMsg& msg) {
+  topsidelink::readCpuTemperature(msg.IsDouble(), msg.GetDouble(), msg.GetString(),
+                                  deviceStatus.controllerTemp);
   return true;
 }
 
@@ -43,19 +36,20 @@ void TopsideLink::telemetryStep() {
   announce.lat = angles::radiansFromDegrees(estimatedState.currentLat);
   announce.lon = angles::radiansFromDegrees(estimatedState.currentLon);
   announce.height = estimatedState.depth;
-  announce.services = topside::servicesText(vehicleAddress, consolePort());
-  topside::fillTaskState(missionStatusString, planState, vehicleState);
+  announce.services = topsidelink::servicesText(vehicleAddress, consolePort());
+  topsidelink::fillTaskState(missionStatusString, planState, vehicleState);
 
   IMC::MsgList list;
   stampHeader(list);
   retrieveEntityStatus(list);
   IMC::EstimatedState state;
   stampHeader(state);
-  topside::fillEstimatedState(estimatedState, state);
+  topsidelink::fillEstimatedState(estimatedState, state);
 
   // Whatever the clock does (it may be set back), one step waits at most one period.
-  const double wait = TimeLast + topside::kTelemetryPeriod - MOOS::Time();
-  const int ms = static_cast<int>(1000 * std::min(std::max(wait, 0.0), topside::kTelemetryPeriod));
+  const double wait = TimeLast + topsidelink::kTelemetryPeriod - MOOS::Time();
+  const int ms =
+      static_cast<int>(1000 * std::min(std::max(wait, 0.0), topsidelink::kTelemetryPeriod));
   if (ms > 0) MOOS::Pause(ms);
 
   if (++sendCount % 2 == 0) {
@@ -87,13 +81,13 @@ int TopsideLink::getEntityStatus(IMC::EntityParameters& entity, const std::strin
                                  Number value) {
   IMC::EntityParameter parameter;
   parameter.name = name;
-  parameter.value = topside::numberText(value);
+  parameter.value = topsidelink::numberText(value);
   entity.params.push_back(parameter);
   return 0;
 }
 
 int TopsideLink::retrieveEntityStatus(IMC::MsgList& list) {
-  const topside::DeviceStatus& d = deviceStatus;
+  const topsidelink::DeviceStatus& d = deviceStatus;
   IMC::EntityParameters entity;
   entity.name = "Battery";
   getEntityStatus(entity, "Voltage", d.batteryVoltage);

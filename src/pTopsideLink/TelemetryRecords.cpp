@@ -9,7 +9,7 @@
 #include "JsonReadings.h"
 #include "JsonText.h"
 
-namespace topside {
+namespace topsidelink {
 
 namespace {
 
@@ -182,4 +182,4 @@ template std::string numberText<int32_t>(int32_t);
 template std::string numberText<float>(float);
 template std::string numberText<double>(double);
 
-}  // namespace topside
+}  // namespace topsidelink

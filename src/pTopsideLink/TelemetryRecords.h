@@ -8,7 +8,7 @@
 #include "EstimatedState.h"
 #include "dune/DUNE.h"
 
-namespace topside {
+namespace topsidelink {
 
 struct DeviceStatus {
   uint32_t batteryVoltage = 0;
@@ -48,4 +48,4 @@ std::string servicesText(const std::string& vehicleAddress, uint16_t consolePort
 template <typename Number>
 std::string numberText(Number value);
 
-}  // namespace topside
+}  // namespace topsidelink

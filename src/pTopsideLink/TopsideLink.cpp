@@ -1,3 +1,5 @@
+// The surface link's life cycle: settings, listeners, its input table and mail dispatch, and the
+// step (telemetry, then the console server). The mail handlers are in Telemetry.cpp.
 #include "TopsideLink.h"
 
 #include <iostream>
@@ -6,7 +8,7 @@
 #include "SocketIo.h"
 #include "VehicleAddress.h"
 
-TopsideLink::TopsideLink(topside::Endpoints endpoints_, topside::Timeouts timeouts_)
+TopsideLink::TopsideLink(topsidelink::Endpoints endpoints_, topsidelink::Timeouts timeouts_)
     : downloads(timeouts_.downloads), endpoints(endpoints_), timeouts(timeouts_) {}
 
 TopsideLink::~TopsideLink() = default;
@@ -19,7 +21,7 @@ void TopsideLink::readSettings() {
   std::string allow;
   if (m_MissionReader.GetValue("ConsoleAllow", allow)) {
     std::vector<std::string> rejected;
-    consoleAllow = topside::ConsoleAllowList::parse(allow, rejected);
+    consoleAllow = topsidelink::ConsoleAllowList::parse(allow, rejected);
     for (const std::string& entry : rejected)
       std::cerr << "ConsoleAllow: \"" << entry << "\" is not an IPv4 address or network; ignored"
                 << std::endl;
@@ -28,7 +30,7 @@ void TopsideLink::readSettings() {
 
   std::string configured, source;
   m_MissionReader.GetValue("VehicleIP", configured);
-  vehicleAddress = topside::chooseVehicleAddress(configured, source);
+  vehicleAddress = topsidelink::chooseVehicleAddress(configured, source);
   if (!configured.empty() && vehicleAddress != configured)
     std::cerr << "VehicleIP \"" << configured << "\" is not an IPv4 address; ignored" << std::endl;
   std::cout << "Announcing the IMC server at " << vehicleAddress << " (from " << source << ")"
@@ -59,10 +61,30 @@ bool TopsideLink::OnConnectToServer() {
   return true;
 }
 
+// Every value is read whatever its kind: a number where a record is expected reads as an empty
+// text, and the CPU temperature is taken in either form.
+const mailtable::Table<TopsideLink>& TopsideLink::inputs() {
+  static const mailtable::Table<TopsideLink> table{
+      {bus::anyKind(bus::uDevice_monitor_fb), &TopsideLink::takeDeviceMonitor},
+      {bus::anyKind(bus::uMission_task_fb), &TopsideLink::takeMissionTask},
+      {bus::anyKind(bus::CPUTemperature), &TopsideLink::takeCpuTemperature},
+  };
+  return table;
+}
+
 void TopsideLink::RegisterVariables() {
-  Register("uDevice_monitor_fb", 0);
-  Register("uMission_task_fb", 0);
-  Register("CPUTemperature", 0);
+  inputs().subscribe(*this);
+}
+
+bool TopsideLink::OnNewMail(MOOSMSG_LIST& NewMail) {
+  for (const CMOOSMsg& msg : NewMail) inputs().dispatch(*this, msg);
+  return true;
+}
+
+bool TopsideLink::Iterate() {
+  telemetryStep();
+  tcpReceiveFromClient(recv_buf.data(), recv_buf.size(), topsidelink::kReceivePollSeconds);
+  return true;
 }
 
 uint16_t TopsideLink::consolePort() const {
@@ -70,10 +92,10 @@ uint16_t TopsideLink::consolePort() const {
 }
 
 void TopsideLink::stampHeader(IMC::Message& message) {
-  message.setSource(topside::kHeaderSource);
-  message.setSourceEntity(topside::kHeaderSourceEntity);
-  message.setDestination(topside::kHeaderDestination);
-  message.setDestinationEntity(topside::kHeaderDestinationEntity);
+  message.setSource(topsidelink::kHeaderSource);
+  message.setSourceEntity(topsidelink::kHeaderSourceEntity);
+  message.setDestination(topsidelink::kHeaderDestination);
+  message.setDestinationEntity(topsidelink::kHeaderDestinationEntity);
   message.setTimeStamp(MOOS::Time());
 }
 

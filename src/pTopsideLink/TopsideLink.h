@@ -14,11 +14,12 @@
 #include "ConsoleAllowList.h"
 #include "DownloadService.h"
 #include "EstimatedState.h"
+#include "MailTable.h"
 #include "TelemetryRecords.h"
 #include "dune/DUNE.h"
 #include "moos/MOOSApp.h"
 
-namespace topside {
+namespace topsidelink {
 
 // Where the program listens and sends. Fixed in production; tests pass port 0 for listeners
 // of their own and read the bound ports back.
@@ -49,7 +50,10 @@ constexpr uint8_t kHeaderSourceEntity = 62;
 constexpr uint16_t kHeaderDestination = 0;
 constexpr uint8_t kHeaderDestinationEntity = 255;
 
-}  // namespace topside
+}  // namespace topsidelink
+
+// The old name of the namespace, which the benchmarks (bench/topside) still use.
+namespace topside = topsidelink;
 
 class TopsideLink : public CMOOSApp {
  public:
@@ -62,8 +66,8 @@ class TopsideLink : public CMOOSApp {
   };
   using ClientList = std::list<Client>;
 
-  explicit TopsideLink(topside::Endpoints endpoints = topside::Endpoints(),
-                       topside::Timeouts timeouts = topside::Timeouts());
+  explicit TopsideLink(topsidelink::Endpoints endpoints = topsidelink::Endpoints(),
+                       topsidelink::Timeouts timeouts = topsidelink::Timeouts());
   ~TopsideLink() override;
 
   bool Iterate() override;
@@ -71,6 +75,8 @@ class TopsideLink : public CMOOSApp {
   bool OnStartUp() override;
   bool OnConnectToServer() override;
 
+  // The bus inputs: the subscriptions, in this order, and the handler of each.
+  static const mailtable::Table<TopsideLink>& inputs();
   void RegisterVariables();
   // The global settings read at start-up: VehicleName, PlanConfigPath, ConsoleAllow,
   // VehicleIP.
@@ -113,12 +119,16 @@ class TopsideLink : public CMOOSApp {
   size_t consoleCount() const { return m_clients.size(); }
   const std::string& planStorePath() const { return planConfigPath; }
   const std::string& announcedAddress() const { return vehicleAddress; }
-  const topside::DownloadService& downloadService() const { return downloads; }
+  const topsidelink::DownloadService& downloadService() const { return downloads; }
 
  private:
   void planSet(const std::string& info);
   void planGetState();
-  void handleMail(const CMOOSMsg& msg);
+  // Mail handlers (each takes either kind of posting, as the values are read whatever their
+  // kind): the device-monitor record, the task feedback record, the CPU temperature.
+  bool takeDeviceMonitor(const CMOOSMsg& msg);
+  bool takeMissionTask(const CMOOSMsg& msg);
+  bool takeCpuTemperature(const CMOOSMsg& msg);
   // Log-book requests below the tree root (LogDir with its final "/").
   void logBookList(const std::string& root, const std::string& context);
   void logBookRetrieve(const std::string& root, const std::string& text);
@@ -132,23 +142,23 @@ class TopsideLink : public CMOOSApp {
   bool replyToConsoles(IMC::Message& reply, size_t& size);
   void removeFailedClients();
 
-  std::array<uint8_t, topside::kReceiveBufferSize> recv_buf{};
+  std::array<uint8_t, topsidelink::kReceiveBufferSize> recv_buf{};
   Network::UDPSocket sock_udp_send;
   Network::TCPSocket sock_tcp_receive;
-  topside::DownloadService downloads;
+  topsidelink::DownloadService downloads;
   IO::Poll m_poll;
   std::string planConfigPath;
   EstimatedState estimatedState;
-  topside::DeviceStatus deviceStatus;
+  topsidelink::DeviceStatus deviceStatus;
   ClientList m_clients;
-  double TimeLast = 0;
-  int sendCount = 0;
-  std::string missionStatusString;
+  double TimeLast = 0;              // platform time of the last telemetry send
+  int sendCount = 0;                // sends since the last Announce (one goes out every second)
+  std::string missionStatusString;  // the last task feedback record, as posted
   std::string vehicleName;
   std::string vehicleAddress = "127.0.0.1";
 
-  topside::Endpoints endpoints;
-  topside::Timeouts timeouts;
-  topside::ConsoleAllowList consoleAllow;
+  topsidelink::Endpoints endpoints;
+  topsidelink::Timeouts timeouts;
+  topsidelink::ConsoleAllowList consoleAllow;
   Utils::ByteBuffer replyBuffer{128};
 };

@@ -2,8 +2,8 @@
 // banner under this name.
 #pragma once
 
-namespace topside {
+namespace topsidelink {
 
 inline const char* const kProgramName = "pTopsideLink";
 
-}  // namespace topside
+}  // namespace topsidelink

@@ -2,7 +2,7 @@
 
 #include "Ipv4Address.h"
 
-namespace topside {
+namespace topsidelink {
 
 namespace {
 
@@ -28,4 +28,4 @@ std::string chooseVehicleAddress(const std::string& configured, std::string& sou
   return "127.0.0.1";
 }
 
-}  // namespace topside
+}  // namespace topsidelink

@@ -3,5 +3,5 @@
 #include "TopsideLink_Info.h"
 
 int main(int argc, char* argv[]) {
-  return launchShellA<TopsideLink>(argc, argv, topside::kProgramName);
+  return launchShellA<TopsideLink>(argc, argv, topsidelink::kProgramName);
 }

@@ -1,5 +1,9 @@
 #include "SamplePlans.h"
 
+#include <json/json.h>
+
+#include "JsonText.h"
+
 namespace sampleplans {
 namespace {
 
@@ -15,6 +19,86 @@ Landmark point(const char* name, float lon, float lat, float depth, float speed,
   landmark.type = type;
   return landmark;
 }
+
+Json::Value widened(float value) {
+  return Json::Value(static_cast<double>(value));
+}
+
+// One member of a record or of a point: its key in each key set (null where the set has no
+// such member) and its value.
+template <typename Source>
+struct Member {
+  const char* surfaceLinkKey;
+  const char* taskWindowKey;
+  Json::Value (*value)(const Source& source, KeySet keys);
+
+  const char* key(KeySet keys) const {
+    return keys == KeySet::SurfaceLink ? surfaceLinkKey : taskWindowKey;
+  }
+};
+
+template <typename Source, size_t N>
+Json::Value objectOf(const Member<Source> (&members)[N], const Source& source, KeySet keys) {
+  Json::Value object(Json::objectValue);
+  for (const Member<Source>& member : members)
+    if (member.key(keys) != nullptr) object[member.key(keys)] = member.value(source, keys);
+  return object;
+}
+
+using PointMember = Member<Landmark>;
+const PointMember kPointMembers[] = {
+    {"name", nullptr, [](const Landmark& p, KeySet) { return Json::Value(p.name); }},
+    {"lon", "lon", [](const Landmark& p, KeySet) { return widened(p.lon); }},
+    {"lat", "lat", [](const Landmark& p, KeySet) { return widened(p.lat); }},
+    {"depth", "depth", [](const Landmark& p, KeySet) { return widened(p.depth); }},
+    {"speed", "speed", [](const Landmark& p, KeySet) { return widened(p.speed); }},
+    {"north", nullptr, [](const Landmark& p, KeySet) { return widened(p.north); }},
+    {"east", nullptr, [](const Landmark& p, KeySet) { return widened(p.east); }},
+    {"type", nullptr, [](const Landmark& p, KeySet) { return Json::Value(p.type); }},
+};
+
+struct Record {
+  const WayPointBehavior& plan;
+  const RecordExtras& extras;
+};
+
+using RecordMember = Member<Record>;
+const RecordMember kRecordMembers[] = {
+    {"taskName", "name", [](const Record& r, KeySet) { return Json::Value(r.plan.name); }},
+    {"taskId", nullptr, [](const Record& r, KeySet) { return Json::Value(r.extras.taskId); }},
+    {"sourceName", "source", [](const Record& r, KeySet) { return Json::Value(r.plan.source); }},
+    {"sourceAddress", nullptr,
+     [](const Record& r, KeySet) { return Json::Value(r.extras.sourceAddress); }},
+    {"clientStamp", "client stamp",
+     [](const Record& r, KeySet) { return Json::Value(r.extras.clientStamp); }},
+    {"boardStamp", "board stamp", [](const Record&, KeySet) { return Json::Value(-1); }},
+    {"priority", "priority", [](const Record& r, KeySet) { return Json::Value(r.plan.priority); }},
+    {"duration", "duration", [](const Record& r, KeySet) { return widened(r.plan.duration); }},
+    {"closedLoop", "closedLoop",
+     [](const Record& r, KeySet) { return Json::Value(r.plan.closedLoop); }},
+    {"constSpeed", "constSpeed",
+     [](const Record& r, KeySet) { return widened(r.plan.constSpeed); }},
+    {"repeat", "repeate", [](const Record& r, KeySet) { return Json::Value(r.plan.repeat); }},
+    {"perpetual", "perpetual",
+     [](const Record& r, KeySet) { return Json::Value(r.plan.perpetual); }},
+    {"minDepth", "minDepth", [](const Record& r, KeySet) { return widened(r.plan.minDepth); }},
+    {"maxDepth", "maxDepth", [](const Record& r, KeySet) { return widened(r.plan.maxDepth); }},
+    {"origin", nullptr,
+     [](const Record& r, KeySet) {
+       Json::Value origin(Json::objectValue);
+       origin["lon"] = widened(r.extras.originLon);
+       origin["lat"] = widened(r.extras.originLat);
+       origin["altitude"] = widened(r.extras.originAltitude);
+       return origin;
+     }},
+    {"points", "points",
+     [](const Record& r, KeySet keys) {
+       Json::Value points(Json::arrayValue);
+       for (const Landmark& point : r.plan.points)
+         points.append(objectOf(kPointMembers, point, keys));
+       return points;
+     }},
+};
 
 }  // namespace
 
@@ -54,6 +138,10 @@ WayPointBehavior behaviour(Sample sample, const std::string& name, const std::st
   plan.minDepth = -1;
   plan.maxDepth = -1;
   return plan;
+}
+
+std::string planRecordText(KeySet keys, const WayPointBehavior& plan, const RecordExtras& extras) {
+  return jsontext::writeJsonText(objectOf(kRecordMembers, Record{plan, extras}, keys));
 }
 
 }  // namespace sampleplans

@@ -30,6 +30,7 @@ TEST_F(OrderDeskTest, OnlyTheExactTextTrueAsksForTheWindow) {
     harness->Mail({c.mail});
     EXPECT_EQ(app->editViewRequested(), c.opens);
     EXPECT_EQ(out.take(), c.mail.TraceLine() + "\n") << "each mail is traced";
+    EXPECT_EQ(err.take(), "") << "a value that does not open the window is ignored silently";
   }
 }
 
@@ -61,6 +62,7 @@ TEST_F(OrderDeskTest, AnyNonEmptyWarningSetsTheErrorFlagUntilTheNextOpening) {
   harness->Mail({str("BHV_WARNING", ""), MOOS::AppHarness::Num("BHV_WARNING", 3)});
   ASSERT_TRUE(harness->Step());
   EXPECT_FALSE(app->errorSet());
+  EXPECT_EQ(err.take(), "") << "an empty or numeric warning is ignored silently";
   out.take();
   ASSERT_TRUE(harness->Step());
   EXPECT_EQ(out.take(), "error=0editView0\n");

@@ -37,9 +37,9 @@ TEST(ConsoleAllowList, AcceptsTheListedAddressesAndNetworksOnly) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.setting != nullptr ? row.setting : "(no key)");
     std::vector<std::string> rejected;
-    const topside::ConsoleAllowList list =
-        row.setting != nullptr ? topside::ConsoleAllowList::parse(row.setting, rejected)
-                               : topside::ConsoleAllowList();
+    const topsidelink::ConsoleAllowList list =
+        row.setting != nullptr ? topsidelink::ConsoleAllowList::parse(row.setting, rejected)
+                               : topsidelink::ConsoleAllowList();
     EXPECT_TRUE(list.allows(address(row.accepted)));
     if (row.refused != nullptr) {
       EXPECT_FALSE(list.allows(address(row.refused)));

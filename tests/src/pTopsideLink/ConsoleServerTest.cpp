@@ -83,7 +83,7 @@ TEST_F(ConsoleServer, RequestsAreReassembledFromTheStreamWhateverItsCuts) {
        {"p2"}},
   };
   const Bytes big = setPacket("big", 40);
-  ASSERT_GT(big.size(), 2 * topside::kReceiveBufferSize);
+  ASSERT_GT(big.size(), 2 * topsidelink::kReceiveBufferSize);
   for (const StreamCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(storePath());
@@ -148,7 +148,7 @@ class ConsoleServerTimingOut : public TopsideLinkFixture {
  protected:
   static constexpr double kWriteTimeout = 0.3;
   void SetUp() override {
-    topside::Timeouts timeouts;
+    topsidelink::Timeouts timeouts;
     timeouts.consoleSeconds = kWriteTimeout;
     start("", timeouts);
   }
@@ -197,8 +197,8 @@ TEST_F(ConsoleServerTimingOut, AConsoleThatNeverReadsIsClosedWhenAReplyTimesOutA
 }
 
 TEST_F(ConsoleServer, TheConsoleAfterTheLimitIsRefusedAndTheOthersStay) {
-  for (size_t i = 0; i < topside::kMaxConsoles; ++i) connectConsole();
-  ASSERT_EQ(app->consoleCount(), topside::kMaxConsoles);
+  for (size_t i = 0; i < topsidelink::kMaxConsoles; ++i) connectConsole();
+  ASSERT_EQ(app->consoleCount(), topsidelink::kMaxConsoles);
   ImcConsole extra;
   ASSERT_TRUE(extra.connect(app->consolePort()));
   testing::internal::CaptureStdout();
@@ -207,7 +207,7 @@ TEST_F(ConsoleServer, TheConsoleAfterTheLimitIsRefusedAndTheOthersStay) {
   EXPECT_TRUE(closed);
   EXPECT_EQ(linesStartingWith(output, "Console 127.0.0.1:"), 1u) << output;
   EXPECT_NE(output.find("refused: too many consoles"), std::string::npos) << output;
-  EXPECT_EQ(app->consoleCount(), topside::kMaxConsoles);
+  EXPECT_EQ(app->consoleCount(), topsidelink::kMaxConsoles);
   ASSERT_TRUE(consoles.front()->send(planGetState()));
   EXPECT_NE(consoles.back()->receiveOf<IMC::PlanDB>(kPatience, stepper()), nullptr);
 }
@@ -257,7 +257,7 @@ TEST_F(ConsoleServerAllowing, ATakenConsolePortFailsTheStartUp) {
   Network::TCPSocket taken;
   ASSERT_TRUE(taken.bind(0, Network::Address::Any));
   ASSERT_TRUE(taken.listen(5));
-  topside::Endpoints chosen = endpoints();
+  topsidelink::Endpoints chosen = endpoints();
   chosen.consolePort = taken.getLocalPort();
   makeApp("pTopsideLink", "", chosen);
   testing::internal::CaptureStderr();

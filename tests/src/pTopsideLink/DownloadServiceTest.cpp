@@ -67,8 +67,8 @@ class Downloads : public ::testing::Test {
     root = folder + "/";
     openService();
   }
-  void openService(topside::DownloadLimits limits = topside::DownloadLimits()) {
-    service = std::make_unique<topside::DownloadService>(limits);
+  void openService(topsidelink::DownloadLimits limits = topsidelink::DownloadLimits()) {
+    service = std::make_unique<topsidelink::DownloadService>(limits);
     service->open(0);
     ASSERT_TRUE(service->isListening());
   }
@@ -96,7 +96,7 @@ class Downloads : public ::testing::Test {
   }
 
   std::string folder, root;
-  std::unique_ptr<topside::DownloadService> service;
+  std::unique_ptr<topsidelink::DownloadService> service;
 };
 
 TEST_F(Downloads, QueuedFilesArriveWholeInOrderWithOnePrintPerChunk) {
@@ -225,7 +225,7 @@ class SlowReader {
 TEST_F(Downloads, ADownloaderThatStopsReadingOrTricklesCannotHoldTheQueue) {
   // Shortened limits: a stall of 0.5 s, or a 64 MiB file not done within 0.5 s + 1 s, fails the
   // transfer. The file is far larger than what the connection holds while nobody reads.
-  topside::DownloadLimits limits;
+  topsidelink::DownloadLimits limits;
   limits.noProgressSeconds = 0.5;
   limits.floorBytesPerSecond = 64 << 20;
   openService(limits);
@@ -265,11 +265,11 @@ TEST_F(Downloads, TheQueueHoldsAtMostItsLimitAndDropsTheRestWithOneLineEach) {
   makeFile("a.csv", 10);
   testing::internal::CaptureStderr();
   size_t accepted = 0;
-  for (size_t i = 0; i < topside::DownloadService::kQueueLimit + 76; ++i)
+  for (size_t i = 0; i < topsidelink::DownloadService::kQueueLimit + 76; ++i)
     if (service->enqueue({root, "a.csv"})) ++accepted;
   const std::string errors = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(accepted, topside::DownloadService::kQueueLimit);
-  EXPECT_EQ(service->pending(), topside::DownloadService::kQueueLimit);
+  EXPECT_EQ(accepted, topsidelink::DownloadService::kQueueLimit);
+  EXPECT_EQ(service->pending(), topsidelink::DownloadService::kQueueLimit);
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 76);
   EXPECT_EQ(errors.rfind("Download queue full (1024 transfers); " + root + "a.csv dropped\n", 0),
             0u);
@@ -288,7 +288,7 @@ TEST_F(Downloads, ARestartRebindsThePortWhileTheOldConnectionCloses) {
   // The service closes its side first, so the port stays in its closing wait.
   service.reset();
   ASSERT_TRUE(downloader.atEnd());
-  service = std::make_unique<topside::DownloadService>();
+  service = std::make_unique<topsidelink::DownloadService>();
   service->open(port);
   const std::string output = testing::internal::GetCapturedStdout();
   EXPECT_TRUE(service->isListening()) << output;

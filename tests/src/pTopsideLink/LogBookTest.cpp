@@ -17,10 +17,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const topside::LogFileNames kNames = {{"auv", "auv.csv"},
-                                      {"mission", "mission.csv"},
-                                      {"command", "command.csv"},
-                                      {"fault", "fault.csv"}};
+const topsidelink::LogFileNames kNames = {{"auv", "auv.csv"},
+                                          {"mission", "mission.csv"},
+                                          {"command", "command.csv"},
+                                          {"fault", "fault.csv"}};
 
 // A log tree: one run with all five files, a stray file at level 2, a symbolic link to a run
 // directory, a run holding only the set-point log, and a FIFO named like a log file.
@@ -64,21 +64,21 @@ TEST_F(LogTree, ListGivesTheRegularLogFilesOfEachRunByKind) {
     expected[key][kind]["file"] = kind + ".csv";
     expected[key][kind]["size"] = size;
   }
-  const Json::Value list = topside::listLogFiles(root, kNames);
+  const Json::Value list = topsidelink::listLogFiles(root, kNames);
   EXPECT_EQ(list, expected) << jsontext::writeJsonText(list);
   EXPECT_TRUE(list[key]["command"]["size"].isDouble());
 
   // A kind without a file name matches nothing.
-  topside::LogFileNames withoutFault = kNames;
+  topsidelink::LogFileNames withoutFault = kNames;
   withoutFault[3].second.clear();
-  EXPECT_FALSE(topside::listLogFiles(root, withoutFault)[key].isMember("fault"));
+  EXPECT_FALSE(topsidelink::listLogFiles(root, withoutFault)[key].isMember("fault"));
 }
 
 TEST_F(LogTree, AnEmptyTreeListsAsNull) {
   const std::string empty = top + "/empty/";
   fs::create_directories(empty);
-  EXPECT_EQ(jsontext::writeJsonText(topside::listLogFiles(empty, kNames)), "null");
-  EXPECT_EQ(jsontext::writeJsonText(topside::listLogFiles(top + "/missing/", kNames)), "null");
+  EXPECT_EQ(jsontext::writeJsonText(topsidelink::listLogFiles(empty, kNames)), "null");
+  EXPECT_EQ(jsontext::writeJsonText(topsidelink::listLogFiles(top + "/missing/", kNames)), "null");
 }
 
 TEST_F(LogTree, OnlyRegularFilesInsideTheRootOpenOrGetRemoved) {
@@ -101,7 +101,7 @@ TEST_F(LogTree, OnlyRegularFilesInsideTheRootOpenOrGetRemoved) {
   for (const auto& [relative, allowed] : cases) {
     SCOPED_TRACE(relative);
     struct stat status {};
-    const int fd = topside::openConfined(root, relative, status);
+    const int fd = topsidelink::openConfined(root, relative, status);
     EXPECT_EQ(fd >= 0, allowed);
     if (fd >= 0) {
       EXPECT_TRUE(S_ISREG(status.st_mode));
@@ -110,7 +110,7 @@ TEST_F(LogTree, OnlyRegularFilesInsideTheRootOpenOrGetRemoved) {
   }
   for (const auto& [relative, allowed] : cases) {
     SCOPED_TRACE(relative);
-    EXPECT_EQ(topside::removeConfined(root, relative), allowed);
+    EXPECT_EQ(topsidelink::removeConfined(root, relative), allowed);
   }
   EXPECT_FALSE(fs::exists(run + "auv.csv"));
   EXPECT_FALSE(fs::exists(run + "mission.csv"));
@@ -150,10 +150,10 @@ TEST(LogRequest, ARequestIsReadWholeOrNotAtAll) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Json::Value document;
-    std::vector<topside::LogFileRequest> files;
-    ASSERT_EQ(topside::readLogRequest(row.text, document, files), row.accepted);
+    std::vector<topsidelink::LogFileRequest> files;
+    ASSERT_EQ(topsidelink::readLogRequest(row.text, document, files), row.accepted);
     std::vector<std::string> read;
-    for (const topside::LogFileRequest& file : files)
+    for (const topsidelink::LogFileRequest& file : files)
       read.push_back(file.runKey + "|" + file.kindKey + "|" + file.file);
     EXPECT_EQ(read, row.files);
   }
@@ -161,7 +161,7 @@ TEST(LogRequest, ARequestIsReadWholeOrNotAtAll) {
 
 TEST(LogRequest, PathsAreFormedBelowTheRootAndRefusedWhenTheyLeaveIt) {
   struct Row {
-    topside::LogFileRequest request;
+    topsidelink::LogFileRequest request;
     std::string relative;
     bool confined;
   };
@@ -191,9 +191,9 @@ TEST_F(LogTree, DeleteMarksEachFileAndKeepsTheRestOfTheRequest) {
     "alpha/../..": {"auv": {"file": "elsewhere/secret.csv"}}
   })";
   Json::Value document;
-  std::vector<topside::LogFileRequest> files;
-  ASSERT_TRUE(topside::readLogRequest(text, document, files));
-  const Json::Value reply = topside::deleteLogFiles(root, document, files);
+  std::vector<topsidelink::LogFileRequest> files;
+  ASSERT_TRUE(topsidelink::readLogRequest(text, document, files));
+  const Json::Value reply = topsidelink::deleteLogFiles(root, document, files);
   Json::Value expected = document;
   expected["alpha/2023-11-16/103058"]["auv"]["result"] = "success";
   expected["alpha/2023-11-16/103058"]["fault"]["result"] = "failure";

@@ -242,6 +242,22 @@ TEST_F(Telemetry, TaskFeedbackSetsThePlanAndVehicleStates) {
   }
 }
 
+TEST_F(Telemetry, InputsAreSubscribedInOrderAndReadWhateverTheirKind) {
+  EXPECT_EQ(harness->Registrations(),
+            (std::vector<std::string>{"uDevice_monitor_fb", "uMission_task_fb", "CPUTemperature"}));
+  const std::string running =
+      R"({"destName": "wp2", "errorCode": 3, "taskName": "p1", "state": 3})";
+  EXPECT_EQ(
+      find<IMC::PlanControlState>(sendAfter({MOOS::AppHarness::Str("uMission_task_fb", running)}))
+          .state,
+      3);
+  // A numeric posting reads as an empty text: the states go back to those before any record.
+  const Set set = sendAfter({MOOS::AppHarness::Num("uMission_task_fb", 3)});
+  EXPECT_EQ(find<IMC::PlanControlState>(set).state, 1);
+  EXPECT_EQ(find<IMC::PlanControlState>(set).plan_id, "");
+  EXPECT_EQ(find<IMC::VehicleState>(set).maneuver_type, 65535);
+}
+
 class AnnouncedAddress : public TopsideLinkFixture {};
 
 TEST_F(AnnouncedAddress, VehicleIpOrTheFirstInterfaceOrLoopbackWithOneLine) {

@@ -1,12 +1,6 @@
 #include "OrderDeskFixture.h"
 
 #include "OwnNetwork.h"
-#include "ProcessSupport.h"
-
-bool enterTestNamespace(std::string* why) {
-  *why = testsupport::OwnNetworkProblem();
-  return testsupport::HasOwnNetwork();
-}
 
 void OrderDeskTest::SetUp() {
   REQUIRE_OWN_NETWORK();

@@ -26,7 +26,3 @@ class OrderDeskTest : public testsupport::AppFixture<OrderDesk> {
   testsupport::CapturedStream err;
   imctest::FakeImcServer server;
 };
-
-// Enters the test binary's own network namespace once; false, with the reason, when that is
-// not permitted.
-bool enterTestNamespace(std::string* why);

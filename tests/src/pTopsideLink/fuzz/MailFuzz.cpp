@@ -48,14 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     text.assign(reinterpret_cast<const char*>(data + 1), size - 1);
   }
   EstimatedState state;
-  topside::DeviceStatus device;
-  topside::readDeviceMonitorRecord(text, state, device);
+  topsidelink::DeviceStatus device;
+  topsidelink::readDeviceMonitorRecord(text, state, device);
   IMC::EstimatedState message;
-  topside::fillEstimatedState(state, message);
+  topsidelink::fillEstimatedState(state, message);
   IMC::PlanControlState plan;
   IMC::VehicleState vehicle;
-  topside::fillTaskState(text, plan, vehicle);
+  topsidelink::fillTaskState(text, plan, vehicle);
   double temperature = 0;
-  topside::readCpuTemperature(false, 0, text, temperature);
+  topsidelink::readCpuTemperature(false, 0, text, temperature);
   return 0;
 }

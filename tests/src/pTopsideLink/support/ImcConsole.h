@@ -26,7 +26,6 @@ class ImcConsole {
 
   // Connects to 127.0.0.1:port, from `localAddress` when given (another loopback address).
   bool connect(uint16_t port, const std::string& localAddress = "");
-  bool isConnected() const { return m_socket != nullptr; }
   int fd() const { return m_socket ? m_socket->getNativeHandle() : -1; }
 
   bool send(const IMC::Message& message);

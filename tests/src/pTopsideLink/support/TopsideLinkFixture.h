@@ -31,7 +31,8 @@ class TopsideLinkFixture : public testsupport::AppFixture<TopsideLink> {
   }
 
   // Starts the application with the plan store in the scratch folder and the given globals.
-  void start(const std::string& globals = "", topside::Timeouts timeouts = topside::Timeouts()) {
+  void start(const std::string& globals = "",
+             topsidelink::Timeouts timeouts = topsidelink::Timeouts()) {
     ASSERT_TRUE(
         startApp("pTopsideLink",
                  "PlanConfigPath = " + storePath() + "\n" + globals +
@@ -41,11 +42,11 @@ class TopsideLinkFixture : public testsupport::AppFixture<TopsideLink> {
   }
 
   // Listeners on ports of their own; telemetry to the fixture's own listener.
-  topside::Endpoints endpoints(uint16_t downloadPort = 0) {
+  topsidelink::Endpoints endpoints(uint16_t downloadPort = 0) {
     if (telemetry.getLocalPort() == 0) {
       EXPECT_TRUE(telemetry.bind(0, Network::Address::Loopback));
     }
-    topside::Endpoints chosen;
+    topsidelink::Endpoints chosen;
     chosen.consolePort = 0;
     chosen.downloadPort = downloadPort;
     chosen.telemetryPort = telemetry.getLocalPort();
