@@ -44,9 +44,9 @@ IMC::PlanDB request(uint8_t op, const std::string& info = "") {
 }
 
 // Telemetry goes to a socket of the benchmark's own, never read.
-topside::Endpoints endpoints(Network::UDPSocket& telemetry) {
+topsidelink::Endpoints endpoints(Network::UDPSocket& telemetry) {
   telemetry.bind(0, Network::Address::Loopback);
-  topside::Endpoints chosen;
+  topsidelink::Endpoints chosen;
   chosen.consolePort = 0;
   chosen.downloadPort = 0;
   chosen.telemetryPort = telemetry.getLocalPort();
@@ -168,7 +168,7 @@ bool readAll(int fd, size_t count, std::vector<char>& buffer) {
 
 void BM_DownloadService(benchmark::State& state) {
   const std::string root = downloadFolder() + "/";
-  topside::DownloadService service;
+  topsidelink::DownloadService service;
   service.open(0);
   Network::TCPSocket reader;
   if (!service.isListening() || !reader.connect(Network::Address::Loopback, service.localPort()))

@@ -52,8 +52,6 @@ constexpr uint8_t kHeaderDestinationEntity = 255;
 
 }  // namespace topsidelink
 
-// The old name of the namespace, which the benchmarks (bench/topside) still use.
-namespace topside = topsidelink;
 
 class TopsideLink : public CMOOSApp {
  public:
