@@ -10,17 +10,21 @@ fuzz_seconds=${FUZZ_SECONDS:-15}
 
 bash scripts/setup.sh
 
+# Every build fails on a compiler warning.
+werror=-DWARNINGS_AS_ERRORS=ON
+
 echo "== build and test (build/)"
+cmake -S . -B build "$werror" >/dev/null
 bash scripts/build.sh >/dev/null
 ctest --test-dir build -j"$jobs" --output-on-failure
 
 echo "== unit tests under ASan+UBSan (build-asan/)"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DBUILD_BENCHMARKS=OFF >/dev/null
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DBUILD_BENCHMARKS=OFF "$werror" >/dev/null
 cmake --build build-asan -j"$jobs" --target unit_tests >/dev/null
 ctest --test-dir build-asan -j"$jobs" -L unit --output-on-failure
 
 echo "== fuzz targets under libFuzzer (build-fuzz/)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DUSE_LIBFUZZER=ON -DBUILD_BENCHMARKS=OFF -DFUZZ_SECONDS="$fuzz_seconds" >/dev/null
+  -DUSE_LIBFUZZER=ON -DBUILD_BENCHMARKS=OFF -DFUZZ_SECONDS="$fuzz_seconds" "$werror" >/dev/null
 cmake --build build-fuzz -j"$jobs" --target fuzzers >/dev/null
 ctest --test-dir build-fuzz -j"$jobs" -L fuzz --output-on-failure
