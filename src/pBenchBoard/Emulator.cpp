@@ -83,14 +83,15 @@ bool Emulator::OnConnectToServer() {
 }
 
 const mailtable::Table<Emulator>& Emulator::inputs() {
-  // The actuator set-points are not read, so a posting of either kind is taken in silence.
+  // The actuator set-points are not read, and a set-point posted as text carries no number:
+  // postings of either kind are taken in silence.
   static const mailtable::Table<Emulator> table{
-      {{bus::DESIRED_RUDDER.name, bus::Kind::Any}, &Emulator::ignoreActuatorSetPoint},
-      {{bus::DESIRED_THRUST.name, bus::Kind::Any}, &Emulator::ignoreActuatorSetPoint},
-      {{bus::DESIRED_ELEVATOR.name, bus::Kind::Any}, &Emulator::ignoreActuatorSetPoint},
-      {bus::DESIRED_DEPTH, &Emulator::takeSetPoint<simdatagrams::kSlotDepth>},
-      {bus::DESIRED_HEADING, &Emulator::takeSetPoint<simdatagrams::kSlotHeading>},
-      {bus::DESIRED_SPEED, &Emulator::takeSetPoint<simdatagrams::kSlotSpeed>},
+      {bus::anyKind(bus::DESIRED_RUDDER), &Emulator::ignoreActuatorSetPoint},
+      {bus::anyKind(bus::DESIRED_THRUST), &Emulator::ignoreActuatorSetPoint},
+      {bus::anyKind(bus::DESIRED_ELEVATOR), &Emulator::ignoreActuatorSetPoint},
+      {bus::anyKind(bus::DESIRED_DEPTH), &Emulator::takeSetPoint<simdatagrams::kSlotDepth>},
+      {bus::anyKind(bus::DESIRED_HEADING), &Emulator::takeSetPoint<simdatagrams::kSlotHeading>},
+      {bus::anyKind(bus::DESIRED_SPEED), &Emulator::takeSetPoint<simdatagrams::kSlotSpeed>},
   };
   return table;
 }
@@ -102,7 +103,6 @@ void Emulator::registerVariables() {
 
 bool Emulator::OnNewMail(MOOSMSG_LIST& mail) {
   AppCastingMOOSApp::OnNewMail(mail);
-  // A set-point that is not a number is refused by the table; the step goes on regardless.
   for (const CMOOSMsg& msg : mail) inputs().dispatch(*this, msg);
   return true;
 }

@@ -53,7 +53,7 @@ class Emulator : public AppCastingMOOSApp {
   // A helm set-point (depth, heading, speed) goes to its slot of the command datagram.
   template <simdatagrams::CommandSlot Slot>
   bool takeSetPoint(const CMOOSMsg& msg) {
-    sendBuf[Slot] = msg.GetDouble();
+    if (msg.IsDouble()) sendBuf[Slot] = msg.GetDouble();
     return true;
   }
   // Motion control's actuator set-points: subscribed, not used (the actuator slots come from

@@ -134,12 +134,14 @@ TEST_F(EmulatorTest, SetPointsAndZeroActuatorsBeforeTheBoardLinkConnects) {
   start(mission());
   // The connect thread shows "Connect..." until the next step; once it listens, that is done.
   ASSERT_TRUE(testsupport::WaitUntil([&] { return app->boardPort() != 0; }, kWait));
+  testing::internal::CaptureStderr();
   harness->Mail({MOOS::AppHarness::Num("DESIRED_DEPTH", 2.5),
                  MOOS::AppHarness::Num("DESIRED_HEADING", 90),
                  MOOS::AppHarness::Num("DESIRED_SPEED", 1.5),
                  MOOS::AppHarness::Num("DESIRED_RUDDER", 9),   // ignored
                  MOOS::AppHarness::Str("DESIRED_SPEED", "3"),  // a text: no set-point
                  MOOS::AppHarness::Num("desired_depth", 7)});  // names match exactly
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a text set-point is taken in silence";
   ASSERT_TRUE(step());
 
   const auto slots = simulation.receiveCommand(kWait);
