@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+namespace drivelooper {
+
 int truncateToInt(double value) {
   if (std::isnan(value)) return 0;
   // Every double strictly between these two truncates to a representable int.
@@ -21,3 +23,5 @@ Json::Value actuatorCommand(int thrust, int elevator, int rudder) {
   record["elevator"] = elevator;
   return record;
 }
+
+}  // namespace drivelooper

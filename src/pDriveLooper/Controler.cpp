@@ -4,12 +4,14 @@
 #include "mbutil/AngleUtils.h"
 #include "mbutil/MBUtils.h"
 
+namespace drivelooper {
 namespace {
 
 constexpr const char* kHasControl = bus::HAS_CONTROL.name;
 constexpr const char* kStale = bus::PID_STALE.name;
 
 }  // namespace
+}  // namespace drivelooper
 
 Controler::Controler() {
   initVariable();
@@ -95,7 +97,7 @@ void Controler::addPosting(const std::string& variable, const std::string& text)
 bool Controler::overrived(const std::string& text) {
   const std::string word = tolower(text);
   if (word == "true") {
-    if (!has_override) addPosting(kHasControl, "false");
+    if (!has_override) addPosting(drivelooper::kHasControl, "false");
     has_override = true;
   } else if (word == "false") {
     if (has_override) {
@@ -103,7 +105,7 @@ bool Controler::overrived(const std::string& text) {
       release_time = current_time;
     }
     has_override = false;
-    addPosting(kHasControl, "true");
+    addPosting(drivelooper::kHasControl, "true");
   }
   return true;
 }
@@ -155,7 +157,7 @@ bool Controler::checkForStaleness() {
     if (!check.tested) continue;
     const double age = ageOf(check.input);
     if (age > check.limit) {
-      addPosting(kStale, check.label + doubleToStringX(age, 3));
+      addPosting(drivelooper::kStale, check.label + doubleToStringX(age, 3));
       stale = true;
     }
   }

@@ -9,6 +9,7 @@
 #include "mbutil/AngleUtils.h"
 #include "mbutil/MBUtils.h"
 
+namespace drivelooper {
 namespace {
 
 bool isOverride(const std::string& key) {
@@ -27,6 +28,7 @@ const char* stateText(int result) {
 }
 
 }  // namespace
+}  // namespace drivelooper
 
 bool DriveLooper::OnStartUp() {
   AppCastingMOOSApp::OnStartUp();
@@ -34,7 +36,7 @@ bool DriveLooper::OnStartUp() {
 
   STRING_LIST lines;
   m_MissionReader.GetConfiguration(GetAppName(), lines);
-  const DriveSettingsRead read = readDriveSettings(lines);
+  const drivelooper::DriveSettingsRead read = drivelooper::readDriveSettings(lines);
   for (const std::string& warning : read.config_warnings) reportConfigWarning(warning);
   for (const std::string& line : read.unhandled_lines) reportUnhandledConfigWarning(line);
   configFilePath = read.settings.config_file;
@@ -44,7 +46,7 @@ bool DriveLooper::OnStartUp() {
   readLoopRateSettings(read.settings);
 
   const int result = pengine.setParam(configFilePath);
-  if (result == kPidParamsLoaded) return true;
+  if (result == drivelooper::kPidParamsLoaded) return true;
   faultCode = 10 + result;
   const std::string failure = "PID parameter file \"" + configFilePath + "\" not loaded (" +
                               std::to_string(result) + "): " + pengine.lastLoadError();
@@ -53,7 +55,7 @@ bool DriveLooper::OnStartUp() {
   return false;
 }
 
-void DriveLooper::readLoopRateSettings(const DriveSettings& settings) {
+void DriveLooper::readLoopRateSettings(const drivelooper::DriveSettings& settings) {
   auto positive = [](const std::optional<double>& value) {
     return value && std::isfinite(*value) && *value > 0;
   };
@@ -102,7 +104,7 @@ bool DriveLooper::OnNewMail(MOOSMSG_LIST& mail) {
   for (const CMOOSMsg& msg : mail) {
     double skew = 0;
     msg.IsSkewed(m_curr_time, &skew);
-    if (!(std::fabs(skew) < ok_skew) && !isStop(msg)) continue;
+    if (!(std::fabs(skew) < ok_skew) && !drivelooper::isStop(msg)) continue;
     inputs().dispatch(*this, msg);
   }
   return true;
@@ -139,7 +141,7 @@ void DriveLooper::reloadParameters() {
   pengine.setOverride(true);
   if (!reload_warning.empty()) retractRunWarning(reload_warning);
   reload_warning.clear();
-  if (result == kPidParamsLoaded) {
+  if (result == drivelooper::kPidParamsLoaded) {
     faultCode = 0;
     reportEvent("PID parameters reloaded from " + configFilePath);
     return;
@@ -154,7 +156,7 @@ bool DriveLooper::Iterate() {
   AppCastingMOOSApp::Iterate();
   pengine.updateTime(m_curr_time);
   const int result = pengine.step();
-  RepList["State : "] = stateText(result);
+  RepList["State : "] = drivelooper::stateText(result);
   if (result == -1) faultCode = 1;
   postPengineResults();
   postPenginePostings();
@@ -179,22 +181,22 @@ void DriveLooper::postPengineResults() {
   int rudder = 0;
   if (pengine.hasHdgCtrl()) {
     Notify(bus::DESIRED_RUDDER.name, pengine.getDesiredRudder());
-    rudder = truncateToInt(pengine.getDesiredRudder());
+    rudder = drivelooper::truncateToInt(pengine.getDesiredRudder());
   }
   if (pengine.hasSpdCtrl()) {
     Notify(bus::DESIRED_THRUST.name, pengine.getDesiredThrust());
-    thrust = truncateToInt(pengine.getDesiredThrust());
+    thrust = drivelooper::truncateToInt(pengine.getDesiredThrust());
   }
   if (pengine.hasDphCtrl()) {
     Notify(bus::DESIRED_ELEVATOR.name, pengine.getDesiredElevator());
-    elevator = truncateToInt(pengine.getDesiredElevator());
+    elevator = drivelooper::truncateToInt(pengine.getDesiredElevator());
   }
   postColVarToHL(thrust, elevator, rudder);
   allstop_posted = false;
 }
 
 void DriveLooper::postColVarToHL(int thrust, int elevator, int rudder) {
-  colVar = actuatorCommand(thrust, elevator, rudder);
+  colVar = drivelooper::actuatorCommand(thrust, elevator, rudder);
   Notify(MSG_TO_HL, jsontext::writeJsonText(colVar));
 }
 

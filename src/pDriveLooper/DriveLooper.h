@@ -52,7 +52,7 @@ class DriveLooper : public AppCastingMOOSApp {
   // PID_VERBOSE and SPEED_FACTOR are subscribed and not acted on.
   bool takeNothing(const CMOOSMsg& msg);
   void reloadParameters();
-  void readLoopRateSettings(const DriveSettings& settings);
+  void readLoopRateSettings(const drivelooper::DriveSettings& settings);
   void checkLoopRate();
   void postPenginePostings();
   void postPengineResults();

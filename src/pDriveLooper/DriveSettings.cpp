@@ -5,6 +5,8 @@
 
 #include "mbutil/MBUtils.h"
 
+namespace drivelooper {
+
 namespace {
 
 void readLimit(const std::string& name, const std::string& value, double& limit,
@@ -42,3 +44,5 @@ DriveSettingsRead readDriveSettings(const STRING_LIST& lines) {
   }
   return read;
 }
+
+}  // namespace drivelooper

@@ -15,6 +15,8 @@
 
 #include "moos/MOOSMsg.h"
 
+namespace drivelooper {
+
 struct DriveSettings {
   std::string config_file;
   double tardy_helm_thresh = 2.0;
@@ -33,3 +35,5 @@ struct DriveSettingsRead {
 // Reads the block's lines in order; later lines win. A staleness limit that is not a finite
 // number keeps its default with a warning.
 DriveSettingsRead readDriveSettings(const STRING_LIST& lines);
+
+}  // namespace drivelooper

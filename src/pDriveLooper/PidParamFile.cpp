@@ -7,6 +7,8 @@
 #include "JsonReadings.h"
 #include "JsonText.h"
 
+namespace drivelooper {
+
 namespace {
 
 const char* const kRequiredMembers[] = {"speed",    "heading",  "pitch",     "depth",
@@ -149,3 +151,5 @@ int loadPidParamFile(const std::string& path, PidParams& params, std::string& er
   }
   return parsePidParams(text.str(), params, error);
 }
+
+}  // namespace drivelooper

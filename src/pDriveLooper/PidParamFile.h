@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 
+namespace drivelooper {
+
 // Result codes of a load, in the order the checks run.
 enum PidParamResult : int {
   kPidParamsLoaded = 0,
@@ -60,3 +62,5 @@ int parsePidParams(const std::string& text, PidParams& params, std::string& erro
 // Reads a parsed document. A member counts as missing when absent, null, an empty object or
 // an empty array; numbers are JSON numbers (not booleans or texts), enables booleans or numbers.
 int readPidParams(const Json::Value& root, PidParams& params, std::string& error);
+
+}  // namespace drivelooper

@@ -4,6 +4,7 @@
 #include "mbutil/AngleUtils.h"
 #include "mbutil/MBUtils.h"
 
+namespace drivelooper {
 namespace {
 
 // What a loop's debug line and report show.
@@ -49,6 +50,7 @@ void applyGains(const PidGains& gains, pidInc& pid) {
 }
 
 }  // namespace
+}  // namespace drivelooper
 
 pidControl::pidControl() {
   clearPids();
@@ -107,20 +109,20 @@ void pidControl::speedLoop() {
   const double error = desired_speed.value - current_speed.value;
   const double thrust = pidStep(error, pid_speed);
   desired_thrust = {thrust, current_time};
-  const LoopFigures figures{desired_speed.value, current_speed.value, error, pid_speed.delta_output,
-                            thrust};
-  addPosting(bus::PID_SPD_DEBUG.name, debugLine("PID_SPEED: ", figures, " THRUST:"));
-  RepList["spd_pid"] = reportObject(figures, "THRUST");
+  const drivelooper::LoopFigures figures{desired_speed.value, current_speed.value, error,
+                                         pid_speed.delta_output, thrust};
+  addPosting(bus::PID_SPD_DEBUG.name, drivelooper::debugLine("PID_SPEED: ", figures, " THRUST:"));
+  RepList["spd_pid"] = drivelooper::reportObject(figures, "THRUST");
 }
 
 void pidControl::headingLoop() {
   const double error = angle180(desired_heading.value - current_heading.value);
   const double rudder = pidStep(error, pid_heading);
   desired_rudder = {rudder, current_time};
-  const LoopFigures figures{desired_heading.value, current_heading.value, error,
-                            pid_heading.delta_output, rudder};
-  addPosting(bus::PID_HDG_DEBUG.name, debugLine("PID_COURSE: ", figures, " RUDDER:"));
-  RepList["hdg_pid"] = reportObject(figures, "RUDDER");
+  const drivelooper::LoopFigures figures{desired_heading.value, current_heading.value, error,
+                                         pid_heading.delta_output, rudder};
+  addPosting(bus::PID_HDG_DEBUG.name, drivelooper::debugLine("PID_COURSE: ", figures, " RUDDER:"));
+  RepList["hdg_pid"] = drivelooper::reportObject(figures, "RUDDER");
 }
 
 void pidControl::depthLoop() {
@@ -131,31 +133,32 @@ void pidControl::depthLoop() {
   const double pitch_error = pitch_setpoint - current_pitch.value;
   const double elevator = pidStep(pitch_error, pid_pitch);
   desired_elevator = {elevator, current_time};
-  const LoopFigures depth{desired_depth.value, current_depth.value, depth_error,
-                          pid_depth.delta_output, elevator};
-  const LoopFigures pitch{pitch_setpoint, current_pitch.value, pitch_error, pid_pitch.delta_output,
-                          elevator};
+  const drivelooper::LoopFigures depth{desired_depth.value, current_depth.value, depth_error,
+                                       pid_depth.delta_output, elevator};
+  const drivelooper::LoopFigures pitch{pitch_setpoint, current_pitch.value, pitch_error,
+                                       pid_pitch.delta_output, elevator};
   // The depth line shows the elevator and no change.
-  addPosting(bus::PID_DEP_DEBUG.name, debugLine("PID_DEPTH: ", depth, " ELEVATOR:", false));
-  RepList["dep_pid"] = reportObject(depth, nullptr);
-  RepList["pth_pid"] = reportObject(pitch, "ELEVATOR");
+  addPosting(bus::PID_DEP_DEBUG.name,
+             drivelooper::debugLine("PID_DEPTH: ", depth, " ELEVATOR:", false));
+  RepList["dep_pid"] = drivelooper::reportObject(depth, nullptr);
+  RepList["pth_pid"] = drivelooper::reportObject(pitch, "ELEVATOR");
 }
 
 int pidControl::setParam(const std::string& path) {
-  PidParams params;
-  const int result = loadPidParamFile(path, params, load_error);
-  if (result == kPidParamsLoaded) applyParams(params);
+  drivelooper::PidParams params;
+  const int result = drivelooper::loadPidParamFile(path, params, load_error);
+  if (result == drivelooper::kPidParamsLoaded) applyParams(params);
   return result;
 }
 
-void pidControl::applyParams(const PidParams& params) {
-  applyGains(params.speed, pid_speed);
+void pidControl::applyParams(const drivelooper::PidParams& params) {
+  drivelooper::applyGains(params.speed, pid_speed);
   RepList["speed-param"] = params.speed_block;
-  applyGains(params.heading, pid_heading);
+  drivelooper::applyGains(params.heading, pid_heading);
   RepList["heading-param"] = params.heading_block;
-  applyGains(params.pitch, pid_pitch);
+  drivelooper::applyGains(params.pitch, pid_pitch);
   RepList["pitch-param"] = params.pitch_block;
-  applyGains(params.depth, pid_depth);
+  drivelooper::applyGains(params.depth, pid_depth);
   RepList["depth-param"] = params.depth_block;
   has_speedCtrl = params.speed_control;
   has_depthCtrl = params.depth_control;

@@ -19,9 +19,9 @@ class pidControl : public Controler {
   bool overrived(const std::string& text) override;
   bool hasConfigSettings() override { return false; }
 
-  // Loads the parameter file; its result code (PidParamResult). The new set takes effect only
-  // when the whole file loads: on any other code everything in force stays, and the reason is
-  // in lastLoadError(). The error history and outputs of the PIDs are kept either way.
+  // Loads the parameter file; its result code (drivelooper::PidParamResult). The new set takes
+  // effect only when the whole file loads: on any other code everything in force stays, and the
+  // reason is in lastLoadError(). The error history and outputs of the PIDs are kept either way.
   int setParam(const std::string& path);
   const std::string& lastLoadError() const { return load_error; }
 
@@ -32,7 +32,7 @@ class pidControl : public Controler {
   const pidInc& pitchPid() const { return pid_pitch; }
 
  private:
-  void applyParams(const PidParams& params);
+  void applyParams(const drivelooper::PidParams& params);
   void clearPids();
   void speedLoop();
   void headingLoop();

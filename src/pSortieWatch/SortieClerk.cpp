@@ -5,6 +5,7 @@
 
 #include "mbutil/MBUtils.h"
 
+namespace sortiewatch {
 namespace {
 
 const char* const kManualOverride = bus::MOOS_MANUAL_OVERRIDE.name;
@@ -12,6 +13,7 @@ const char* const kManualOverride = bus::MOOS_MANUAL_OVERRIDE.name;
 const char* const kWayConfigSource = "WayConfig";
 
 }  // namespace
+}  // namespace sortiewatch
 
 SortieClerk::SortieClerk() {
   std::cout << "Sortie Clerk process staring ... " << std::endl;
@@ -19,7 +21,7 @@ SortieClerk::SortieClerk() {
 
 SortieClerk::~SortieClerk() {
   Notify(MSG_RUN, "false");
-  Notify(kManualOverride, "true");
+  Notify(sortiewatch::kManualOverride, "true");
 }
 
 bool SortieClerk::OnStartUp() {
@@ -84,7 +86,7 @@ void SortieClerk::InitConfig() {
   Notify(MSG_RUN, "false");
   readSafetyRules(kRulesSource);
   setSafetyRules(maxTime, maxDepth, minAltitude, safePolygon);
-  readWayConfig(kWayConfigSource);
+  readWayConfig(sortiewatch::kWayConfigSource);
   setWayConfig(lead, lead_damper, capture_line, capture_radius, slip_radius);
 }
 
@@ -129,7 +131,7 @@ void SortieClerk::postFaultNumber(int number) {
 
 void SortieClerk::taskStart() {
   Notify(MSG_RUN, "true");
-  Notify(kManualOverride, "false");
+  Notify(sortiewatch::kManualOverride, "false");
 }
 
 void SortieClerk::taskFinish() {
@@ -137,7 +139,7 @@ void SortieClerk::taskFinish() {
   Notify(MSG_RUN, "false");
   changeState(UNRUN);
   std::cout << "The task node is all complete!!!" << std::endl;
-  Notify(kManualOverride, "true");
+  Notify(sortiewatch::kManualOverride, "true");
 }
 
 void SortieClerk::resetStep() {
@@ -148,7 +150,7 @@ void SortieClerk::resetStep() {
   Notify(MSG_ENDFLAG, "false");
   Notify(MSG_WPTFLAG, "false");
   Notify(MSG_RUN, "false");
-  Notify(kManualOverride, "true");
+  Notify(sortiewatch::kManualOverride, "true");
   std::cout << "Wating task start......" << std::endl;
 }
 

@@ -5,6 +5,7 @@
 
 #include "SortieClerk.h"
 
+namespace sortiewatch {
 namespace {
 
 // Sent in place of a polygon when the helm has reached a vertex of the polygon it is running:
@@ -12,6 +13,7 @@ namespace {
 const char* const kPolygonContinues = "#";
 
 }  // namespace
+}  // namespace sortiewatch
 
 bool SortieClerk::sendNode(std::string node, std::list<std::string>& list) {
   nodeType = getTaskTpye(node);
@@ -29,7 +31,7 @@ bool SortieClerk::sendNode(std::string node, std::list<std::string>& list) {
     const bool continues = current_pol_complete && !current_node_complete && previousNodeInPolygon;
     std::string polygon;
     if (continues) {
-      polygon = kPolygonContinues;
+      polygon = sortiewatch::kPolygonContinues;
     } else {
       // This vertex and the track vertices queued directly behind it.
       list.push_front(node);
@@ -58,7 +60,7 @@ void SortieClerk::setWpt(std::string wpt, std::string speed, std::string depth) 
 }
 
 void SortieClerk::setWayPol(std::string polygon, std::string speed, std::string depth) {
-  if (polygon == kPolygonContinues) {
+  if (polygon == sortiewatch::kPolygonContinues) {
     Notify(UPDATE_SPD, "speed=" + speed);
     Notify(UPDATE_DEP, "depth=" + depth);
     return;

@@ -6,6 +6,7 @@
 #include "JsonText.h"
 #include "SortieClerk.h"
 
+namespace sortiewatch {
 namespace {
 
 // The mission fault code of a helm fault text.
@@ -24,6 +25,7 @@ std::string memberText(const Json::Value& object, const char* name) {
 }
 
 }  // namespace
+}  // namespace sortiewatch
 
 bool SortieClerk::takeEndFlag(const CMOOSMsg& msg) {
   current_node_complete = msg.GetString() == "true";
@@ -54,9 +56,9 @@ bool SortieClerk::takeActionCommand(const CMOOSMsg& msg) {
   Json::Value command;
   jsontext::parseJsonClassic(msg.GetString(), command);  // what was read before an error is used
   RepList["FormTLR"] = command;
-  const std::string action = memberText(command, "action");
+  const std::string action = sortiewatch::memberText(command, "action");
   if (action == "start") {
-    taskName = memberText(command, "taskName");
+    taskName = sortiewatch::memberText(command, "taskName");
     changeState(RUN);
     std::cout << "Sortie Clerk Status is Run!!!" << std::endl;
     start = true;
@@ -75,7 +77,7 @@ bool SortieClerk::takeActionCommand(const CMOOSMsg& msg) {
 bool SortieClerk::takeTaskFault(const CMOOSMsg& msg) {
   changeState(FAULT);
   faultMsg = msg.GetString();
-  faultNumber = helmFaultCode(faultMsg);
+  faultNumber = sortiewatch::helmFaultCode(faultMsg);
   takeFaultCode(faultNumber);
   return true;
 }

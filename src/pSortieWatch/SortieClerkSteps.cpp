@@ -4,6 +4,7 @@
 
 #include "SortieClerk.h"
 
+namespace sortiewatch {
 namespace {
 
 const int kTaskFileFaultBase = 10;  // task-file error n is fault number 10 + n
@@ -15,6 +16,7 @@ const int kFaultHandled = 34;
 const char* const kConfigMaxDepth = "2";
 
 }  // namespace
+}  // namespace sortiewatch
 
 void SortieClerk::stepFault() {
   switch (st) {
@@ -34,11 +36,11 @@ void SortieClerk::stepFault() {
       postFaultNumber(faultNumber);
       unpostedFaultCode = 0;
       changeState(UNRUN);
-      st = kFaultHandled;
+      st = sortiewatch::kFaultHandled;
       break;
     case 33:  // fault record
       changeState(UNRUN);
-      st = kFaultHandled;
+      st = sortiewatch::kFaultHandled;
       break;
     case 38:  // any other helm fault: posted at every tick
       postFaultNumber(kOtherHelmFault);
@@ -51,7 +53,7 @@ void SortieClerk::stepFault() {
       // a change.
       postFaultNumber(0);
       changeState(UNRUN);
-      st = kFaultHandled;
+      st = sortiewatch::kFaultHandled;
       break;
     default:
       st = 30;
@@ -90,7 +92,7 @@ void SortieClerk::stepRun() {
         break;
       }
       changeState(FAULT);
-      faultNumber = kTaskFileFaultBase + readTask;
+      faultNumber = sortiewatch::kTaskFileFaultBase + readTask;
       takeFaultCode(faultNumber);
       faultMsg = "TaskFileError : " + std::to_string(readTask);
       st = 30;
@@ -135,7 +137,7 @@ void SortieClerk::stepConfig() {
   if (st == 40) {
     readSafetyRules(kRulesSource);
     setSafetyRules(maxTime, maxDepth, minAltitude, safePolygon);
-    setMaxDepth(kConfigMaxDepth);
+    setMaxDepth(sortiewatch::kConfigMaxDepth);
     st = 49;
   } else if (st == 49) {
     changeState(UNRUN);

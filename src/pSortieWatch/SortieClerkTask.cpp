@@ -6,6 +6,7 @@
 #include "JsonText.h"
 #include "SortieClerk.h"
 
+namespace sortiewatch {
 namespace {
 
 const char kNodeSeparator = ',';
@@ -38,6 +39,7 @@ bool nodeOfPoint(const Json::Value& point, std::string& node) {
 }
 
 }  // namespace
+}  // namespace sortiewatch
 
 int SortieClerk::readTaskFile(std::string name) {
   nodeList.clear();
@@ -64,7 +66,7 @@ int SortieClerk::readTaskFile(std::string name) {
 
   for (const Json::Value& point : points) {
     std::string node;
-    if (!nodeOfPoint(point, node)) return 4;  // the nodes before it stay queued
+    if (!sortiewatch::nodeOfPoint(point, node)) return 4;  // the nodes before it stay queued
     nodeList.push_back(node);
   }
 
@@ -87,7 +89,7 @@ bool SortieClerk::getWord(std::string text, int index, std::string& word) {
   int field = 0;
   size_t begin = 0;
   for (size_t at = 0; at < text.size(); ++at) {
-    if (text[at] != kNodeSeparator) continue;
+    if (text[at] != sortiewatch::kNodeSeparator) continue;
     if (field == index) {
       word = text.substr(begin, at - begin);
       return true;
@@ -114,7 +116,7 @@ std::string SortieClerk::getWayPoint(std::string node) {
     std::cout << "Warming: read WayPoint Parm Filed" << std::endl;
     return "";
   }
-  return north + kNodeSeparator + east;
+  return north + sortiewatch::kNodeSeparator + east;
 }
 
 std::string SortieClerk::getDepth(std::string node) {

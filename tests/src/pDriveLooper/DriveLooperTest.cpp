@@ -96,7 +96,7 @@ TEST(ActuatorCommandTest, OutputsBecomeIntegersTruncatedAndSaturated) {
       {-inf, INT_MIN},
       {nan, 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(truncateToInt(c.value), c.expected) << c.value;
+  for (const Case& c : cases) EXPECT_EQ(drivelooper::truncateToInt(c.value), c.expected) << c.value;
 }
 
 TEST_F(DriveLooperTest, RecordTruncatesWhileDesiredValuesKeepTheOutputs) {
@@ -459,10 +459,10 @@ TEST_F(DriveLooperTest, StartUpNeedsTheParameterFile) {
 }
 
 TEST(DriveSettingsTest, BlockLines) {
-  const DriveSettingsRead read =
-      readDriveSettings({"config_file = /etc/pid.json", "tardy_helm_thresh = 3.5",
-                         "tardy_nav_thresh = nan", "cheak_stalensee = TRUE", "AppTick = 10",
-                         "delta_freqency = x", "Tardy_nav_thresh = 1", "PID_VERBOSE"});
+  const drivelooper::DriveSettingsRead read = drivelooper::readDriveSettings(
+      {"config_file = /etc/pid.json", "tardy_helm_thresh = 3.5", "tardy_nav_thresh = nan",
+       "cheak_stalensee = TRUE", "AppTick = 10", "delta_freqency = x", "Tardy_nav_thresh = 1",
+       "PID_VERBOSE"});
   EXPECT_EQ(read.settings.config_file, "/etc/pid.json");
   EXPECT_EQ(read.settings.tardy_helm_thresh, 3.5);
   EXPECT_EQ(read.settings.tardy_nav_thresh, 2.0);  // not a finite number: kept

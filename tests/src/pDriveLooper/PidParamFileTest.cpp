@@ -116,9 +116,10 @@ TEST(PidParamFileTest, ResultCodeOfEachDocument) {
        5},
   };
   for (const Case& c : cases) {
-    PidParams params;
+    drivelooper::PidParams params;
     std::string error;
-    EXPECT_EQ(parsePidParams(c.text, params, error), c.code) << c.what << ": " << error;
+    EXPECT_EQ(drivelooper::parsePidParams(c.text, params, error), c.code)
+        << c.what << ": " << error;
     EXPECT_EQ(error.empty(), c.code == 0) << c.what << ": " << error;
   }
 }
@@ -141,9 +142,9 @@ TEST(PidParamFileTest, NumbersThatAreNotFiniteGiveTheirBlocksCode) {
   for (const Case& c : cases) {
     Json::Value root = unitGainParams();
     (c.block != nullptr ? root[c.block][c.member] : root[c.member]) = c.value;
-    PidParams params;
+    drivelooper::PidParams params;
     std::string error;
-    EXPECT_EQ(readPidParams(root, params, error), c.code) << c.member << ": " << error;
+    EXPECT_EQ(drivelooper::readPidParams(root, params, error), c.code) << c.member << ": " << error;
   }
 }
 
@@ -155,9 +156,9 @@ TEST(PidParamFileTest, ReadsEveryMember) {
   root["depthCol"] = false;
   root["dead_zone"] = 7;
   root.removeMember("const_thrust");
-  PidParams params;
+  drivelooper::PidParams params;
   std::string error;
-  ASSERT_EQ(parsePidParams(textOf(root), params, error), 0) << error;
+  ASSERT_EQ(drivelooper::parsePidParams(textOf(root), params, error), 0) << error;
   EXPECT_EQ(params.pitch.kp, 0.5);
   EXPECT_EQ(params.pitch.ki, 0.25);
   EXPECT_EQ(params.pitch.kd, 2);
@@ -173,15 +174,15 @@ TEST(PidParamFileTest, ReadsEveryMember) {
 }
 
 TEST(PidParamFileTest, FilesThatCannotBeRead) {
-  PidParams params;
+  drivelooper::PidParams params;
   std::string error;
-  EXPECT_EQ(loadPidParamFile("", params, error), 1);
+  EXPECT_EQ(drivelooper::loadPidParamFile("", params, error), 1);
   EXPECT_FALSE(error.empty());
-  EXPECT_EQ(loadPidParamFile("/nonexistent/pid.json", params, error), 1);
+  EXPECT_EQ(drivelooper::loadPidParamFile("/nonexistent/pid.json", params, error), 1);
   EXPECT_NE(error.find("/nonexistent/pid.json"), std::string::npos) << error;
   ParamFile file;
   file.writeText("{\"speed\": ");
-  EXPECT_EQ(loadPidParamFile(file.path(), params, error), 1);
+  EXPECT_EQ(drivelooper::loadPidParamFile(file.path(), params, error), 1);
   EXPECT_FALSE(error.empty());  // the reader's own text
 }
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-bool sound(const PidGains& gains) {
+bool sound(const drivelooper::PidGains& gains) {
   for (double value :
        {gains.kp, gains.ki, gains.kd, gains.limit_delta, gains.max_out, gains.min_out})
     if (!std::isfinite(value)) return false;
@@ -17,11 +17,12 @@ bool sound(const PidGains& gains) {
 }
 
 void check(const std::string& text) {
-  PidParams params;
+  drivelooper::PidParams params;
   std::string error;
-  const int code = parsePidParams(text, params, error);
-  if (code < kPidParamsLoaded || code > kPidParamsDepthBlock) std::abort();
-  if (code != kPidParamsLoaded) {
+  const int code = drivelooper::parsePidParams(text, params, error);
+  if (code < drivelooper::kPidParamsLoaded || code > drivelooper::kPidParamsDepthBlock)
+    std::abort();
+  if (code != drivelooper::kPidParamsLoaded) {
     if (error.empty()) std::abort();
     return;
   }
