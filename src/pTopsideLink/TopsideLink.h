@@ -52,7 +52,6 @@ constexpr uint8_t kHeaderDestinationEntity = 255;
 
 }  // namespace topsidelink
 
-
 class TopsideLink : public CMOOSApp {
  public:
   // One connected console.
