@@ -213,7 +213,8 @@ int main(int argc, char** argv) {
   // The program prints a receipt line per request: keep it out of the figures.
   const int results = ::dup(STDOUT_FILENO);
   if (results < 0 || std::freopen("/dev/null", "w", stdout) == nullptr) return 1;
-  std::ofstream out("/proc/self/fd/" + std::to_string(results));
+  // Appended to, not truncated: the figures go after what the benchmark script already wrote.
+  std::ofstream out("/proc/self/fd/" + std::to_string(results), std::ios::app);
   benchmark::Initialize(&argc, argv);
   benchmark::ConsoleReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
   reporter.SetOutputStream(&out);
