@@ -2,7 +2,6 @@
 // routing and the step.
 #include "AlarmWarden.h"
 
-#include <algorithm>
 #include <iostream>
 
 #include "BusVariables.h"
@@ -54,14 +53,10 @@ void AlarmWarden::RegisterVariables() {
 
 bool AlarmWarden::OnNewMail(MOOSMSG_LIST& mail) {
   AppCastingMOOSApp::OnNewMail(mail);
-  const auto& rows = inputs().inputs();
   for (const CMOOSMsg& msg : mail) {
-    const std::string& key = msg.GetKey();
-    const bool listed =
-        std::any_of(rows.begin(), rows.end(), [&key](const auto& row) { return key == row.name; });
-    if (listed)
+    if (inputs().holds(msg.GetKey()))
       inputs().dispatch(*this, msg);
-    else if (strEnds(key, "_STATUS"))
+    else if (strEnds(msg.GetKey(), "_STATUS"))
       handleMailStatusUpdate(msg.GetString());
     else
       takeUnhandled(msg);

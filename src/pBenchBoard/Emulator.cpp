@@ -84,11 +84,12 @@ bool Emulator::OnConnectToServer() {
 
 const mailtable::Table<Emulator>& Emulator::inputs() {
   // The actuator set-points are not read, and a set-point posted as text carries no number:
-  // postings of either kind are taken in silence.
+  // postings of either kind are taken in silence. The actuator set-points have no handler: the
+  // actuator slots come from the command frames.
   static const mailtable::Table<Emulator> table{
-      {bus::anyKind(bus::DESIRED_RUDDER), &Emulator::ignoreActuatorSetPoint},
-      {bus::anyKind(bus::DESIRED_THRUST), &Emulator::ignoreActuatorSetPoint},
-      {bus::anyKind(bus::DESIRED_ELEVATOR), &Emulator::ignoreActuatorSetPoint},
+      {bus::anyKind(bus::DESIRED_RUDDER)},
+      {bus::anyKind(bus::DESIRED_THRUST)},
+      {bus::anyKind(bus::DESIRED_ELEVATOR)},
       {bus::anyKind(bus::DESIRED_DEPTH), &Emulator::takeSetPoint<simdatagrams::kSlotDepth>},
       {bus::anyKind(bus::DESIRED_HEADING), &Emulator::takeSetPoint<simdatagrams::kSlotHeading>},
       {bus::anyKind(bus::DESIRED_SPEED), &Emulator::takeSetPoint<simdatagrams::kSlotSpeed>},
@@ -104,10 +105,6 @@ void Emulator::registerVariables() {
 bool Emulator::OnNewMail(MOOSMSG_LIST& mail) {
   AppCastingMOOSApp::OnNewMail(mail);
   for (const CMOOSMsg& msg : mail) inputs().dispatch(*this, msg);
-  return true;
-}
-
-bool Emulator::ignoreActuatorSetPoint(const CMOOSMsg&) {
   return true;
 }
 

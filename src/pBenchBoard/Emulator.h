@@ -56,9 +56,6 @@ class Emulator : public AppCastingMOOSApp {
     if (msg.IsDouble()) sendBuf[Slot] = msg.GetDouble();
     return true;
   }
-  // Motion control's actuator set-points: subscribed, not used (the actuator slots come from
-  // the command frames).
-  bool ignoreActuatorSetPoint(const CMOOSMsg& msg);
 
   // The simulation side (receive thread, but the socket's opening and the sends).
   void openSimulationSocket();

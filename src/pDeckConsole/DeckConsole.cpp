@@ -63,12 +63,13 @@ bool DeckConsole::OnConnectToServer() {
   return true;
 }
 
-// Every mail is printed whatever its kind; a numeric Command is printed and sends nothing.
+// Every mail is printed whatever its kind; a numeric Command is printed and sends nothing. Key
+// and Value are printed, nothing more.
 const mailtable::Table<DeckConsole>& DeckConsole::inputs() {
   static const mailtable::Table<DeckConsole> table{
       {bus::anyKind(bus::Command), &DeckConsole::takeCommand},
-      {bus::Key, &DeckConsole::takePrintedOnly},
-      {bus::Value, &DeckConsole::takePrintedOnly},
+      {bus::Key},
+      {bus::Value},
   };
   return table;
 }
@@ -92,10 +93,6 @@ bool DeckConsole::takeCommand(const CMOOSMsg& msg) {
   std::unique_ptr<IMC::Message> request = requestFor(msg.GetString());
   if (request)
     tcpSendToServer(request.get(), deckconsole::kServerAddress, deckconsole::kServerPort);
-  return true;
-}
-
-bool DeckConsole::takePrintedOnly(const CMOOSMsg&) {
   return true;
 }
 

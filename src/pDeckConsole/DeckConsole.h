@@ -89,8 +89,6 @@ class DeckConsole : public CMOOSApp {
  private:
   // Command: a text that is a command word sends its request; anything else sends nothing.
   bool takeCommand(const CMOOSMsg& msg);
-  // Key and Value: printed like every mail, nothing more.
-  bool takePrintedOnly(const CMOOSMsg& msg);
   // The plan record (the surface link's key set) of a filled sample plan, from this console.
   std::string planRecord(const WayPointBehavior& plan, const char* taskId, double stamp) const;
   void drainTelemetry();

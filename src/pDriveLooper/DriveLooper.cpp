@@ -84,8 +84,8 @@ const mailtable::Table<DriveLooper>& DriveLooper::inputs() {
       {bus::anyKind(bus::DESIRED_HEADING), &DriveLooper::takeInput<&Controler::setDesHeading>},
       {bus::anyKind(bus::DESIRED_SPEED), &DriveLooper::takeInput<&Controler::setDesSpeed>},
       {bus::anyKind(bus::DESIRED_DEPTH), &DriveLooper::takeInput<&Controler::setDesDepth>},
-      {bus::PID_VERBOSE, &DriveLooper::takeNothing},
-      {bus::SPEED_FACTOR, &DriveLooper::takeNothing},
+      {bus::PID_VERBOSE},   // subscribed, not acted on
+      {bus::SPEED_FACTOR},  // subscribed, not acted on
       {bus::anyKind(bus::MOOS_MANUAL_OVERIDE), &DriveLooper::takeOverride},
       {bus::anyKind(bus::MOOS_MANUAL_OVERRIDE), &DriveLooper::takeOverride},
       {bus::uMotion_config_cmd, &DriveLooper::takeReloadCommand}};
@@ -129,10 +129,6 @@ bool DriveLooper::takeOverride(const CMOOSMsg& msg) {
 
 bool DriveLooper::takeReloadCommand(const CMOOSMsg&) {
   reloadParameters();
-  return true;
-}
-
-bool DriveLooper::takeNothing(const CMOOSMsg&) {
   return true;
 }
 

@@ -49,8 +49,6 @@ class DriveLooper : public AppCastingMOOSApp {
   bool takeInput(const CMOOSMsg& msg);
   bool takeOverride(const CMOOSMsg& msg);
   bool takeReloadCommand(const CMOOSMsg& msg);
-  // PID_VERBOSE and SPEED_FACTOR are subscribed and not acted on.
-  bool takeNothing(const CMOOSMsg& msg);
   void reloadParameters();
   void readLoopRateSettings(const drivelooper::DriveSettings& settings);
   void checkLoopRate();

@@ -17,10 +17,6 @@ void printParseError() {
 
 }  // namespace
 
-bool LogVault::takeLogged(const CMOOSMsg&) {
-  return true;  // DoAsyncLog has written it
-}
-
 bool LogVault::takeDeviceMonitor(const CMOOSMsg& msg) {
   Json::Value record;
   std::string line;

@@ -12,25 +12,26 @@ using logvault::LogKind;
 const mailtable::Table<LogVault>& LogVault::inputs() {
   // Every input is read whatever its kind, as the writer and the converters always did: a
   // record posted as a number is an empty text, a set-point posted as text is passed over.
+  // The rows without a handler are the logged variables: DoAsyncLog has written them.
   static const mailtable::Table<LogVault> table{
       {bus::anyKind(bus::uDevice_monitor_fb), &LogVault::takeDeviceMonitor},
       {bus::anyKind(bus::uMission_task_fb), &LogVault::takeTaskFeedback},
-      {bus::anyKind(bus::uMission_task_log), &LogVault::takeLogged},
-      {bus::anyKind(bus::uMotion_pose_log), &LogVault::takeLogged},
-      {bus::anyKind(bus::uClient_plandbSet_log), &LogVault::takeLogged},
-      {bus::anyKind(bus::uClient_plandbGet_log), &LogVault::takeLogged},
-      {bus::anyKind(bus::uClient_parameterSet_log), &LogVault::takeLogged},
-      {bus::anyKind(bus::uClient_planControl_log), &LogVault::takeLogged},
-      {bus::anyKind(bus::uClient_manualEnable_log), &LogVault::takeLogged},
-      {bus::anyKind(bus::uClient_manualDrive_log), &LogVault::takeLogged},
+      {bus::anyKind(bus::uMission_task_log)},
+      {bus::anyKind(bus::uMotion_pose_log)},
+      {bus::anyKind(bus::uClient_plandbSet_log)},
+      {bus::anyKind(bus::uClient_plandbGet_log)},
+      {bus::anyKind(bus::uClient_parameterSet_log)},
+      {bus::anyKind(bus::uClient_planControl_log)},
+      {bus::anyKind(bus::uClient_manualEnable_log)},
+      {bus::anyKind(bus::uClient_manualDrive_log)},
       {bus::anyKind(bus::uAWD_errorMsg1_fb), &LogVault::takeFaultRecord},
       {bus::anyKind(bus::uAWD_errorMsg2_fb), &LogVault::takeFaultRecord},
       {bus::anyKind(bus::uAWD_errorMsg3_fb), &LogVault::takeFaultRecord},
-      {bus::anyKind(bus::uAWD_errorMsg_log), &LogVault::takeLogged},
+      {bus::anyKind(bus::uAWD_errorMsg_log)},
       {bus::anyKind(bus::DESIRED_HEADING), &LogVault::takeSetPoint},
       {bus::anyKind(bus::DESIRED_SPEED), &LogVault::takeSetPoint},
       {bus::anyKind(bus::DESIRED_DEPTH), &LogVault::takeSetPoint},
-      {bus::anyKind(bus::uMotion_desired_log), &LogVault::takeLogged}};
+      {bus::anyKind(bus::uMotion_desired_log)}};
   return table;
 }
 

@@ -62,8 +62,6 @@ class LogVault : public AppCastingMOOSApp {
   // The bus inputs: the subscriptions, in this order, and the handler of each, which OnNewMail
   // runs after DoAsyncLog has written the whole batch.
   static const mailtable::Table<LogVault>& inputs();
-  // A listed variable: DoAsyncLog writes it, nothing more to do.
-  bool takeLogged(const CMOOSMsg& msg);
   // The converters (Converters.cpp): false only for an unreadable device-monitor record.
   bool takeDeviceMonitor(const CMOOSMsg& msg);
   bool takeTaskFeedback(const CMOOSMsg& msg);

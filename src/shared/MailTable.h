@@ -9,12 +9,15 @@
 //     return table;
 //   }
 //   void MyApp::RegisterVariables() { inputs().subscribe(*this); }
+//   // A row without a handler ({bus::Key}) is subscribed to and its mail taken as handled:
+//   // for a variable the program reads elsewhere (e.g. a logger that writes every batch whole).
 //   // OnNewMail, for each message of the batch: inputs().dispatch(*this, msg)
 #pragma once
 
 #include <initializer_list>
 #include <iostream>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "BusVariables.h"
@@ -29,7 +32,8 @@ struct Input {
   // Handles one message of this variable; false when it refused the message.
   using Handler = bool (App::*)(const CMOOSMsg& msg);
 
-  Input(const bus::Variable& variable, Handler handler)
+  // Without a handler, the variable is subscribed to and its mail is taken as handled.
+  Input(const bus::Variable& variable, Handler handler = nullptr)
       : name(variable.name), kind(variable.kind), handle(handler) {}
 
   const char* name;
@@ -60,12 +64,18 @@ class Table {
                << std::endl;
         return false;
       }
-      return (app.*row.handle)(msg);
+      return row.handle == nullptr || (app.*row.handle)(msg);
     }
     return true;
   }
 
-  const std::vector<Input<App>>& inputs() const { return rows; }
+  // Whether the table has a row for this variable (for mail the program handles apart from
+  // the table, such as every "<process>_STATUS").
+  bool holds(const std::string& name) const {
+    for (const Input<App>& row : rows)
+      if (name == row.name) return true;
+    return false;
+  }
 
  private:
   std::vector<Input<App>> rows;
