@@ -39,7 +39,7 @@ void HelmLite::registerVariables() {
 
 bool HelmLite::OnNewMail(MOOSMSG_LIST& mail) {
   AppCastingMOOSApp::OnNewMail(mail);
-  for (const CMOOSMsg& msg : mail) inputs().dispatch(*this, msg);
+  for (const CMOOSMsg& msg : mail) inputs().dispatch(*this, msg, takenPostings);
   return true;
 }
 

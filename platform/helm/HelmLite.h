@@ -33,6 +33,8 @@ class HelmLite : public AppCastingMOOSApp {
   // The twelve bus inputs with their handlers, in subscription order. A value of the wrong kind
   // is refused with a run warning by the handler (readText, readNumber).
   static const mailtable::Table<HelmLite>& inputs();
+  // The postings of command rows taken so far, so that each is carried out once.
+  mailtable::TakenPostings takenPostings;
   void registerVariables();
   bool takeRun(const CMOOSMsg& msg);
   bool takeOverride(const CMOOSMsg& msg);

@@ -55,7 +55,7 @@ bool AlarmWarden::OnNewMail(MOOSMSG_LIST& mail) {
   AppCastingMOOSApp::OnNewMail(mail);
   for (const CMOOSMsg& msg : mail) {
     if (inputs().holds(msg.GetKey()))
-      inputs().dispatch(*this, msg);
+      inputs().dispatch(*this, msg, takenPostings);
     else if (strEnds(msg.GetKey(), "_STATUS"))
       handleMailStatusUpdate(msg.GetString());
     else

@@ -93,6 +93,8 @@ class AlarmWarden : public AppCastingMOOSApp {
   // variables of the watched names are subscribed one by one as names are added
   // (addToWatchList) and handled by handleMailStatusUpdate.
   static const mailtable::Table<AlarmWarden>& inputs();
+  // The postings of command rows taken so far, so that each is carried out once.
+  mailtable::TakenPostings takenPostings;
   // The handlers (they never refuse a message: true).
   bool takeDbClients(const CMOOSMsg& msg);
   bool takeExcused(const CMOOSMsg& msg);

@@ -104,7 +104,7 @@ void Emulator::registerVariables() {
 
 bool Emulator::OnNewMail(MOOSMSG_LIST& mail) {
   AppCastingMOOSApp::OnNewMail(mail);
-  for (const CMOOSMsg& msg : mail) inputs().dispatch(*this, msg);
+  for (const CMOOSMsg& msg : mail) inputs().dispatch(*this, msg, takenPostings);
   return true;
 }
 

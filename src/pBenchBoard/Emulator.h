@@ -49,6 +49,8 @@ class Emulator : public AppCastingMOOSApp {
  private:
   // The six set-point inputs with their handlers, in subscription order.
   static const mailtable::Table<Emulator>& inputs();
+  // The postings of command rows taken so far, so that each is carried out once.
+  mailtable::TakenPostings takenPostings;
   void registerVariables();
   // A helm set-point (depth, heading, speed) goes to its slot of the command datagram.
   template <simdatagrams::CommandSlot Slot>

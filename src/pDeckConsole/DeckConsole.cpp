@@ -83,7 +83,7 @@ bool DeckConsole::OnNewMail(MOOSMSG_LIST& NewMail) {
     const std::string line = msg.GetKey() + " : " + msg.GetString() + "\n";
     std::fwrite(line.data(), 1, line.size(), output.out);
     std::fflush(output.out);
-    inputs().dispatch(*this, msg);
+    inputs().dispatch(*this, msg, takenPostings);
   }
   return true;
 }

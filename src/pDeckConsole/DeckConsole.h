@@ -49,6 +49,8 @@ class DeckConsole : public CMOOSApp {
 
   // The bus inputs: the subscriptions, in this order, and the handler of each.
   static const mailtable::Table<DeckConsole>& inputs();
+  // The postings of command rows taken so far, so that each is carried out once.
+  mailtable::TakenPostings takenPostings;
   void RegisterVariables();
 
   // One datagram from the telemetry listener, decoded (call when the listener is ready); null

@@ -105,7 +105,7 @@ bool DriveLooper::OnNewMail(MOOSMSG_LIST& mail) {
     double skew = 0;
     msg.IsSkewed(m_curr_time, &skew);
     if (!(std::fabs(skew) < ok_skew) && !drivelooper::isStop(msg)) continue;
-    inputs().dispatch(*this, msg);
+    inputs().dispatch(*this, msg, takenPostings);
   }
   return true;
 }

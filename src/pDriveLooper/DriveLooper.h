@@ -42,6 +42,8 @@ class DriveLooper : public AppCastingMOOSApp {
  private:
   // The twelve bus inputs with their handlers, in subscription order.
   static const mailtable::Table<DriveLooper>& inputs();
+  // The postings of command rows taken so far, so that each is carried out once.
+  mailtable::TakenPostings takenPostings;
   void registerVariables();
   // Stores a navigation value or set-point with the controller's setter, first wrapped to
   // [0, 360) when `wrap360`. A value that is not a finite number is dropped with a run warning.

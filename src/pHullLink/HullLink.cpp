@@ -63,7 +63,7 @@ bool HullLink::OnNewMail(MOOSMSG_LIST& NewMail) {
   // A message that fails ends only its own handling; the rest of the batch is still handled.
   bool allHandled = true;
   for (const CMOOSMsg& msg : NewMail) {
-    if (!inputs().dispatch(*this, msg)) allHandled = false;
+    if (!inputs().dispatch(*this, msg, takenPostings)) allHandled = false;
   }
   return allHandled;
 }

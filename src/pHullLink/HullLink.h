@@ -75,6 +75,8 @@ class HullLink : public CMOOSApp {
  private:
   // The 17 bus inputs with their handlers, in subscription order.
   static const mailtable::Table<HullLink>& inputs();
+  // The postings of command rows taken so far, so that each is carried out once.
+  mailtable::TakenPostings takenPostings;
 
   // Input handlers; false when the message was refused (the batch goes on regardless).
   // Navigation and fault masks (HullLinkNavigation.cpp): each stores one value.

@@ -12,7 +12,8 @@ using logvault::LogKind;
 const mailtable::Table<LogVault>& LogVault::inputs() {
   // Every input is read whatever its kind, as the writer and the converters always did: a
   // record posted as a number is an empty text, a set-point posted as text is passed over.
-  // The rows without a handler are the logged variables: DoAsyncLog has written them.
+  // The rows without a handler are the logged variables: DoAsyncLog has written them. Every
+  // posting of every row is taken once (OnNewMail).
   static const mailtable::Table<LogVault> table{
       {bus::anyKind(bus::uDevice_monitor_fb), &LogVault::takeDeviceMonitor},
       {bus::anyKind(bus::uMission_task_fb), &LogVault::takeTaskFeedback},
@@ -93,12 +94,18 @@ void LogVault::RegisterVariables() {
 
 bool LogVault::OnNewMail(MOOSMSG_LIST& NewMail) {
   AppCastingMOOSApp::OnNewMail(NewMail);
+  // Each posting is logged and converted once: after a reconnection the server hands the
+  // current values again, and a line posted before this logger started is not its own.
+  MOOSMSG_LIST fresh;
+  for (const CMOOSMsg& msg : NewMail)
+    if (inputs().takes(msg, takenPostings, std::cerr, mailtable::Repeats::Skipped))
+      fresh.push_back(msg);
   // The writer logs the whole batch first; then the converters look at each message again.
-  DoAsyncLog(NewMail);
+  DoAsyncLog(fresh);
   // An unreadable record skips only itself; the batch's result still tells of it.
   bool allRead = true;
-  for (const CMOOSMsg& msg : NewMail)
-    if (!inputs().dispatch(*this, msg)) allRead = false;
+  for (const CMOOSMsg& msg : fresh)
+    if (!inputs().handle(*this, msg)) allRead = false;
   return allRead;
 }
 

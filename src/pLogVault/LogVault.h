@@ -62,6 +62,8 @@ class LogVault : public AppCastingMOOSApp {
   // The bus inputs: the subscriptions, in this order, and the handler of each, which OnNewMail
   // runs after DoAsyncLog has written the whole batch.
   static const mailtable::Table<LogVault>& inputs();
+  // The postings of command rows taken so far, so that each is carried out once.
+  mailtable::TakenPostings takenPostings;
   // The converters (Converters.cpp): false only for an unreadable device-monitor record.
   bool takeDeviceMonitor(const CMOOSMsg& msg);
   bool takeTaskFeedback(const CMOOSMsg& msg);

@@ -40,7 +40,7 @@ bool ModeLedger::OnNewMail(MOOSMSG_LIST& NewMail) {
   // Every message handled posts the record, whatever its name; an unreadable one skips only
   // itself, and the later messages of the batch still count.
   for (const CMOOSMsg& msg : NewMail) {
-    if (!inputs().dispatch(*this, msg)) continue;
+    if (!inputs().dispatch(*this, msg, takenPostings)) continue;
     Notify(bus::uDevice_state_fb.name, modeledger::opModeRecord(modeledger::decideOpMode(
                                            opModeLists, manualState, missionState)));
   }

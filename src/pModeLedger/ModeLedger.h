@@ -31,6 +31,8 @@ class ModeLedger : public CMOOSApp {
  private:
   // The bus inputs: the subscriptions, in this order, and the handler of each.
   static const mailtable::Table<ModeLedger>& inputs();
+  // The postings of command rows taken so far, so that each is carried out once.
+  mailtable::TakenPostings takenPostings;
 
   // The handlers: each takes its input into the state; false when the message cannot be read
   // (then nothing is posted for it).

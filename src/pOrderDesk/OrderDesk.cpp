@@ -52,7 +52,7 @@ bool OrderDesk::OnNewMail(MOOSMSG_LIST& NewMail) {
   for (const CMOOSMsg& msg : NewMail) {
     std::fprintf(output.out, "%s\n", msg.TraceLine().c_str());
     std::fflush(output.out);
-    inputs().dispatch(*this, msg);
+    inputs().dispatch(*this, msg, takenPostings);
   }
   return true;
 }

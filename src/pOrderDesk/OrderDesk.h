@@ -49,6 +49,8 @@ class OrderDesk : public CMOOSApp {
 
   // The bus inputs: the subscriptions, in this order, and the handler of each.
   static const mailtable::Table<OrderDesk>& inputs();
+  // The postings of command rows taken so far, so that each is carried out once.
+  mailtable::TakenPostings takenPostings;
   void RegisterVariables();
   // Builds a new "task config" window (not shown) around the path-tracking inputs, with the
   // default texts; sets disp1.

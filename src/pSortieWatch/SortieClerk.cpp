@@ -76,7 +76,7 @@ bool SortieClerk::RegisterVariables() {
 
 bool SortieClerk::OnNewMail(MOOSMSG_LIST& mail) {
   AppCastingMOOSApp::OnNewMail(mail);
-  for (const CMOOSMsg& msg : mail) inputs().dispatch(*this, msg);
+  for (const CMOOSMsg& msg : mail) inputs().dispatch(*this, msg, takenPostings);
   return true;
 }
 

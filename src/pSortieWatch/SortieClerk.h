@@ -108,6 +108,8 @@ class SortieClerk : public AppCastingMOOSApp {
  private:
   // The nine bus inputs with their handlers, in subscription order.
   static const mailtable::Table<SortieClerk>& inputs();
+  // The postings of command rows taken so far, so that each is carried out once.
+  mailtable::TakenPostings takenPostings;
   bool takeEndFlag(const CMOOSMsg& msg);
   bool takePointFlag(const CMOOSMsg& msg);
   bool takeSafetyRulesRequest(const CMOOSMsg& msg);

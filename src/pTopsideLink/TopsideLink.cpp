@@ -77,7 +77,7 @@ void TopsideLink::RegisterVariables() {
 }
 
 bool TopsideLink::OnNewMail(MOOSMSG_LIST& NewMail) {
-  for (const CMOOSMsg& msg : NewMail) inputs().dispatch(*this, msg);
+  for (const CMOOSMsg& msg : NewMail) inputs().dispatch(*this, msg, takenPostings);
   return true;
 }
 

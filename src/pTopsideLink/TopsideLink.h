@@ -74,6 +74,8 @@ class TopsideLink : public CMOOSApp {
 
   // The bus inputs: the subscriptions, in this order, and the handler of each.
   static const mailtable::Table<TopsideLink>& inputs();
+  // The postings of command rows taken so far, so that each is carried out once.
+  mailtable::TakenPostings takenPostings;
   void RegisterVariables();
   // The global settings read at start-up: VehicleName, PlanConfigPath, ConsoleAllow,
   // VehicleIP.

@@ -3,6 +3,13 @@
 // Each comment says what the value holds, who writes it and who reads it. Programs name these
 // variables only through this header, so a writer and its readers cannot drift apart; a mail
 // table row is built from one of them (mailtable::Table).
+//
+// Each variable is also a state or a command. The bus server hands a subscriber the current
+// value of every variable it subscribes to, so a program that starts, restarts or reconnects
+// receives old postings. A state (a flag, a set-point, navigation, a record renewed every step)
+// is taken every time: its latest value is what holds. A command asks for an action or reports
+// an event, so each posting is carried out once: a program takes none posted before it started
+// and none it has already taken (mailtable::TakenCommands).
 #pragma once
 
 namespace bus {
@@ -11,20 +18,24 @@ namespace bus {
 // reader takes either, because it does not read the value.
 enum class Kind { Number, Text, Any };
 
+// State: every posting is taken, the latest holds. Command: each posting is taken once.
+enum class Role { State, Command };
+
 struct Variable {
   const char* name;
   Kind kind;
+  Role role = Role::State;
 };
 
 // The same variable, read whatever its kind (the reader does not look at the value's kind).
 constexpr Variable anyKind(const Variable& v) {
-  return Variable{v.name, Kind::Any};
+  return Variable{v.name, Kind::Any, v.role};
 }
 
 // ---- Commands from the shore: written by the surface link ----------------------------------
 
 // Mission action: JSON {"action": "start" | "stop", "taskName": <task>}; read by task management.
-inline constexpr Variable uMission_action_cmd{"uMission_action_cmd", Kind::Text};
+inline constexpr Variable uMission_action_cmd{"uMission_action_cmd", Kind::Text, Role::Command};
 // Mission origin: JSON {"alt", "lat", "lon", "task"}, the origin of a plan being started; read by
 // the board link, which keeps it in the origin file.
 inline constexpr Variable uMission_origin_cmd{"uMission_origin_cmd", Kind::Text};
@@ -36,14 +47,19 @@ inline constexpr Variable uManual_enable_cmd{"uManual_enable_cmd", Kind::Number}
 inline constexpr Variable uManual_drive_cmd{"uManual_drive_cmd", Kind::Text};
 
 // ---- Client-command records: written by the surface link, logged by data logging -----------
-// Each is one text line naming the request and its fields.
+// Each is one text line naming the request and its fields: a command, so that each line is
+// logged once.
 
-inline constexpr Variable uClient_plandbSet_log{"uClient_plandbSet_log", Kind::Text};
-inline constexpr Variable uClient_plandbGet_log{"uClient_plandbGet_log", Kind::Text};
-inline constexpr Variable uClient_parameterSet_log{"uClient_parameterSet_log", Kind::Text};
-inline constexpr Variable uClient_planControl_log{"uClient_planControl_log", Kind::Text};
-inline constexpr Variable uClient_manualEnable_log{"uClient_manualEnable_log", Kind::Text};
-inline constexpr Variable uClient_manualDrive_log{"uClient_manualDrive_log", Kind::Text};
+inline constexpr Variable uClient_plandbSet_log{"uClient_plandbSet_log", Kind::Text, Role::Command};
+inline constexpr Variable uClient_plandbGet_log{"uClient_plandbGet_log", Kind::Text, Role::Command};
+inline constexpr Variable uClient_parameterSet_log{"uClient_parameterSet_log", Kind::Text,
+                                                   Role::Command};
+inline constexpr Variable uClient_planControl_log{"uClient_planControl_log", Kind::Text,
+                                                  Role::Command};
+inline constexpr Variable uClient_manualEnable_log{"uClient_manualEnable_log", Kind::Text,
+                                                   Role::Command};
+inline constexpr Variable uClient_manualDrive_log{"uClient_manualDrive_log", Kind::Text,
+                                                  Role::Command};
 
 // ---- Vehicle state: written by the board link ----------------------------------------------
 
@@ -96,12 +112,13 @@ inline constexpr Variable DESIRED_HEADING{"DESIRED_HEADING", Kind::Number};
 inline constexpr Variable DESIRED_SPEED{"DESIRED_SPEED", Kind::Number};
 inline constexpr Variable DESIRED_DEPTH{"DESIRED_DEPTH", Kind::Number};
 // Behaviour flags, "true" or "false": the last point of a run done, one point done; read by
-// task management, which also resets them to "false".
-inline constexpr Variable END_WayPoint{"END_WayPoint", Kind::Text};
-inline constexpr Variable CurrentPointComplete{"CurrentPointComplete", Kind::Text};
+// task management, which also resets them to "false". Completion reports: commands, so that a
+// point is advanced once per report.
+inline constexpr Variable END_WayPoint{"END_WayPoint", Kind::Text, Role::Command};
+inline constexpr Variable CurrentPointComplete{"CurrentPointComplete", Kind::Text, Role::Command};
 // A helm fault text ("DepthOut", "RegionOut", "TimeOut", "AltitudeOut", ...); read by task
 // management.
-inline constexpr Variable TaskFault{"TaskFault", Kind::Text};
+inline constexpr Variable TaskFault{"TaskFault", Kind::Text, Role::Command};
 
 // ---- To the helm: written by task management -----------------------------------------------
 // Update texts of key=value pairs joined by "#", except HELM_MAP_CLEAR (the number 0) and RUN
@@ -141,32 +158,32 @@ inline constexpr Variable DB_CLIENTS{"DB_CLIENTS", Kind::Text};
 // ---- From operators and other outside posters: no program of the suite writes them -----------
 
 // A command word for the shore test console ("SetPlan1", "StartPlan1", ...).
-inline constexpr Variable Command{"Command", Kind::Text};
+inline constexpr Variable Command{"Command", Kind::Text, Role::Command};
 // "true" opens the task-sending window.
-inline constexpr Variable SendTask{"SendTask", Kind::Text};
+inline constexpr Variable SendTask{"SendTask", Kind::Text, Role::Command};
 // A helm warning text; shown on the task-sending window's status line.
 inline constexpr Variable BHV_WARNING{"BHV_WARNING", Kind::Text};
 // Printed by the shore test console, nothing more.
 inline constexpr Variable Key{"Key", Kind::Any};
 inline constexpr Variable Value{"Value", Kind::Any};
 // Reloads motion control's PID parameter file, whatever the value.
-inline constexpr Variable uMotion_config_cmd{"uMotion_config_cmd", Kind::Any};
+inline constexpr Variable uMotion_config_cmd{"uMotion_config_cmd", Kind::Any, Role::Command};
 // The old spelling of MOOS_MANUAL_OVERRIDE, which motion control takes as the same flag.
 inline constexpr Variable MOOS_MANUAL_OVERIDE{"MOOS_MANUAL_OVERIDE", Kind::Text};
 // Subscribed by motion control, not acted on.
 inline constexpr Variable PID_VERBOSE{"PID_VERBOSE", Kind::Any};
 inline constexpr Variable SPEED_FACTOR{"SPEED_FACTOR", Kind::Any};
 // "true" makes task management push its safety rules to the helm.
-inline constexpr Variable SendSaftRules{"SendSaftRules", Kind::Text};
+inline constexpr Variable SendSaftRules{"SendSaftRules", Kind::Text, Role::Command};
 // Clears task management's helm fault, whatever the value.
-inline constexpr Variable ClearFalut{"ClearFalut", Kind::Any};
+inline constexpr Variable ClearFalut{"ClearFalut", Kind::Any, Role::Command};
 // Device fault masks for the board link's device-monitor record.
 inline constexpr Variable Fault_LeakSensor{"Fault_LeakSensor", Kind::Number};
 inline constexpr Variable Fault_Battery{"Fault_Battery", Kind::Number};
 inline constexpr Variable Fault_EmergencyBattery{"Fault_EmergencyBattery", Kind::Number};
 inline constexpr Variable Fault_Thrust{"Fault_Thrust", Kind::Number};
 // The name of a process that ended on purpose, so fault handling excuses its absence.
-inline constexpr Variable EXITED_NORMALLY{"EXITED_NORMALLY", Kind::Text};
+inline constexpr Variable EXITED_NORMALLY{"EXITED_NORMALLY", Kind::Text, Role::Command};
 // Subscribed by fault handling, answered with a run warning.
 inline constexpr Variable TIME{"TIME", Kind::Any};
 
@@ -174,11 +191,12 @@ inline constexpr Variable TIME{"TIME", Kind::Any};
 
 // Operating mode: JSON {"opMode": n}, or "null"; from state management.
 inline constexpr Variable uDevice_state_fb{"uDevice_state_fb", Kind::Text};
-// Data logging's converted lines, which it also reads back and writes to its files.
-inline constexpr Variable uMotion_pose_log{"uMotion_pose_log", Kind::Text};
-inline constexpr Variable uMission_task_log{"uMission_task_log", Kind::Text};
-inline constexpr Variable uAWD_errorMsg_log{"uAWD_errorMsg_log", Kind::Text};
-inline constexpr Variable uMotion_desired_log{"uMotion_desired_log", Kind::Text};
+// Data logging's converted lines, which it also reads back and writes to its files: commands,
+// so that each line is written once, by the logger that made it.
+inline constexpr Variable uMotion_pose_log{"uMotion_pose_log", Kind::Text, Role::Command};
+inline constexpr Variable uMission_task_log{"uMission_task_log", Kind::Text, Role::Command};
+inline constexpr Variable uAWD_errorMsg_log{"uAWD_errorMsg_log", Kind::Text, Role::Command};
+inline constexpr Variable uMotion_desired_log{"uMotion_desired_log", Kind::Text, Role::Command};
 // Fault handling's process-status record (JSON) and its cycle's local time and step time.
 inline constexpr Variable MoosAppStatus{"MoosAppStatus", Kind::Text};
 inline constexpr Variable Current_Time{"Current_Time", Kind::Text};

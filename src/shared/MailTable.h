@@ -1,6 +1,7 @@
-// A program's bus inputs as one table: each row names a variable of BusVariables.h (its name
-// and the kind of value it carries) and the member function that handles it. The same table
-// makes the subscriptions (in row order) and dispatches the mail, so the two cannot drift apart.
+// A program's bus inputs as one table: each row names a variable of BusVariables.h (its name,
+// the kind of value it carries, whether it is a state or a command) and the member function
+// that handles it. The same table makes the subscriptions (in row order) and dispatches the
+// mail, so the two cannot drift apart.
 //
 //   const mailtable::Table<MyApp>& MyApp::inputs() {   // a static member
 //     static const mailtable::Table<MyApp> table{
@@ -11,7 +12,8 @@
 //   void MyApp::RegisterVariables() { inputs().subscribe(*this); }
 //   // A row without a handler ({bus::Key}) is subscribed to and its mail taken as handled:
 //   // for a variable the program reads elsewhere (e.g. a logger that writes every batch whole).
-//   // OnNewMail, for each message of the batch: inputs().dispatch(*this, msg)
+//   // OnNewMail, for each message of the batch: inputs().dispatch(*this, msg, takenPostings),
+//   // where takenPostings is the application's mailtable::TakenPostings member.
 #pragma once
 
 #include <initializer_list>
@@ -21,11 +23,21 @@
 #include <vector>
 
 #include "BusVariables.h"
+#include "TakenPostings.h"
 #include "moos/MOOSMsg.h"
+#include "moos/MOOSTime.h"
 
 namespace mailtable {
 
+// Seconds with one decimal ("3.2"), for the lines of the table.
+std::string secondsText(double seconds);
+
 using bus::Kind;
+using bus::Role;
+
+// Whether a program takes a posting of a state again when it comes again (the server's current
+// value after a reconnection). Commands are always taken once.
+enum class Repeats { Taken, Skipped };
 
 template <typename App>
 struct Input {
@@ -34,10 +46,11 @@ struct Input {
 
   // Without a handler, the variable is subscribed to and its mail is taken as handled.
   Input(const bus::Variable& variable, Handler handler = nullptr)
-      : name(variable.name), kind(variable.kind), handle(handler) {}
+      : name(variable.name), kind(variable.kind), role(variable.role), handle(handler) {}
 
   const char* name;
   Kind kind;
+  Role role;
   Handler handle;
 };
 
@@ -51,33 +64,62 @@ class Table {
     for (const Input<App>& row : rows) app.Register(row.name, 0);
   }
 
+  // Whether the program takes the posting: a posting of a command row once (TakenPostings), with
+  // one line on `errors` for a command posted before the program started; every posting of a
+  // state row, or, with Repeats::Skipped, every posting once. Mail of a variable not in the
+  // table is taken (and then ignored by handle).
+  bool takes(const CMOOSMsg& msg, TakenPostings& taken, std::ostream& errors = std::cerr,
+             Repeats repeats = Repeats::Taken) const {
+    const Input<App>* row = rowOf(msg.GetKey());
+    if (row == nullptr || (row->role == Role::State && repeats == Repeats::Taken)) return true;
+    const double now = MOOSTime();
+    switch (taken.judge(msg, row->role, now)) {
+      case TakenPostings::Verdict::New:
+        return true;
+      case TakenPostings::Verdict::Again:
+        return false;
+      case TakenPostings::Verdict::BeforeStart:
+        errors << "Ignored " << row->name << " from " << msg.GetSource() << ": posted "
+               << secondsText(now - msg.GetTime()) << " s ago, before this program started."
+               << std::endl;
+        return false;
+    }
+    return false;
+  }
+
   // Hands the message to its row's handler and returns the handler's result. Mail of a
   // variable not in the table is ignored (true). A posting of the wrong kind is not handled:
   // it gives one line on `errors` and false, so that a text is never read as the number 0.
-  bool dispatch(App& app, const CMOOSMsg& msg, std::ostream& errors = std::cerr) const {
-    for (const Input<App>& row : rows) {
-      if (msg.GetKey() != row.name) continue;
-      const Kind posted = msg.IsDouble() ? Kind::Number : Kind::Text;
-      if (row.kind != Kind::Any && posted != row.kind) {
-        errors << "Ignored " << row.name << ": " << (posted == Kind::Number ? "a number" : "a text")
-               << " where " << (row.kind == Kind::Number ? "a number" : "a text") << " is expected."
-               << std::endl;
-        return false;
-      }
-      return row.handle == nullptr || (app.*row.handle)(msg);
+  bool handle(App& app, const CMOOSMsg& msg, std::ostream& errors = std::cerr) const {
+    const Input<App>* row = rowOf(msg.GetKey());
+    if (row == nullptr) return true;
+    const Kind posted = msg.IsDouble() ? Kind::Number : Kind::Text;
+    if (row->kind != Kind::Any && posted != row->kind) {
+      errors << "Ignored " << row->name << ": " << (posted == Kind::Number ? "a number" : "a text")
+             << " where " << (row->kind == Kind::Number ? "a number" : "a text") << " is expected."
+             << std::endl;
+      return false;
     }
-    return true;
+    return row->handle == nullptr || (app.*row->handle)(msg);
+  }
+
+  // handle, for a posting the program takes (takes); a command not taken is passed over (true).
+  bool dispatch(App& app, const CMOOSMsg& msg, TakenPostings& taken,
+                std::ostream& errors = std::cerr) const {
+    return !takes(msg, taken, errors) || handle(app, msg, errors);
   }
 
   // Whether the table has a row for this variable (for mail the program handles apart from
   // the table, such as every "<process>_STATUS").
-  bool holds(const std::string& name) const {
-    for (const Input<App>& row : rows)
-      if (name == row.name) return true;
-    return false;
-  }
+  bool holds(const std::string& name) const { return rowOf(name) != nullptr; }
 
  private:
+  const Input<App>* rowOf(const std::string& name) const {
+    for (const Input<App>& row : rows)
+      if (name == row.name) return &row;
+    return nullptr;
+  }
+
   std::vector<Input<App>> rows;
 };
 

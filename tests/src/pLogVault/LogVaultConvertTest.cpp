@@ -14,7 +14,10 @@ class LogVaultConvert : public LogVaultFixture {
   }
 
   // Mails one batch and returns what it printed on the standard output and error.
+  // Each message is a new posting, with a time of its own: the logger takes a posting it has
+  // already taken (the same variable, source, time and value) only once.
   std::string mailCapturing(MOOSMSG_LIST batch, bool* result = nullptr) {
+    for (CMOOSMsg& msg : batch) msg.SetTime(nextPostingTime += 0.001);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     const bool handled = harness->Mail(batch);
@@ -22,6 +25,8 @@ class LogVaultConvert : public LogVaultFixture {
     const std::string out = testing::internal::GetCapturedStdout();
     return out + testing::internal::GetCapturedStderr();
   }
+
+  double nextPostingTime = 12.5;
 };
 
 // A device-monitor record as the board link writes it, with a few members of our choosing.

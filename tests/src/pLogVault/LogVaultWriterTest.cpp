@@ -34,8 +34,8 @@ TEST_F(LogVaultWriter, EachListedMessageAddsOneEntryToItsLog) {
       {"number padded to 12", num("uMission_task_log", 3), "mission.log",
        "3.00000" + std::string(5, ' ') + " \n"},
       {"longer number", num("uMotion_desired_log", -12345.678901), "drive.log", "-12345.67890 \n"},
-      {"binary", CMOOSMsg::Binary("uMotion_pose_log", std::string("\x01\x02", 2), 1), "auv.log",
-       "\n"},
+      {"binary", CMOOSMsg::Binary("uMotion_pose_log", std::string("\x01\x02", 2), kStartTime),
+       "auv.log", "\n"},
       {"two-line fault text", str("uAWD_errorMsg_log", "line one\nline two"), "fault.log",
        "line one\nline two \n"},
       {"client command with CR and LF", str("uClient_manualDrive_log", "Remote\r\nActions:1\n"),
@@ -55,6 +55,28 @@ TEST_F(LogVaultWriter, EachListedMessageAddsOneEntryToItsLog) {
     if (*row.file != '\0') expected[row.file] += row.added;
     EXPECT_EQ(logTexts(app->runDirectory()), expected);
   }
+}
+
+// After a reconnection the server hands the current value of every variable again; a line
+// posted before the logger started belongs to the run before.
+TEST_F(LogVaultWriter, APostingHandedAgainIsWrittenAndConvertedOnce) {
+  ASSERT_TRUE(start(loggingOn()));
+  const CMOOSMsg early = MOOS::AppHarness::Str("uClient_plandbGet_log", "early", kStartTime - 1);
+  const CMOOSMsg request = str("uClient_plandbGet_log", "PlanDB Get:1.0");
+  const CMOOSMsg setPoint = num("DESIRED_SPEED", 1.5);
+  testing::internal::CaptureStderr();
+  mail({early, request, setPoint});
+  mail({early, request, setPoint});  // the reconnection
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Ignored uClient_plandbGet_log from pTester: posted 1.0 s ago, before this program "
+            "started.\n");
+  EXPECT_EQ(logText("client.log"), "PlanDB Get:1.0 \n");
+  EXPECT_EQ(harness->PostingsOf("uMotion_desired_log").size(), 1u);
+
+  clock.Advance(1);
+  mail({str("uClient_plandbGet_log", "PlanDB Get:1.0"), num("DESIRED_SPEED", 1.5)});
+  EXPECT_EQ(logText("client.log"), "PlanDB Get:1.0 \nPlanDB Get:1.0 \n") << "a new posting";
+  EXPECT_EQ(harness->PostingsOf("uMotion_desired_log").size(), 2u);
 }
 
 TEST_F(LogVaultWriter, TheReportShowsTheLastEntryAlsoWithLoggingOff) {

@@ -43,6 +43,7 @@ TEST_F(OrderDeskTest, WithoutADisplayOneLineExplainsAndTheProgramGoesOn) {
       unsetenv("DISPLAY");
     else
       setenv("DISPLAY", display, 1);
+    clock.Advance(1);  // a new request each time
     harness->Mail({str("SendTask", "true")});
     out.take();
     ASSERT_TRUE(harness->Step());

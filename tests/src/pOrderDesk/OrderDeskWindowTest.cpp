@@ -52,6 +52,7 @@ class OrderDeskWindow : public OrderDeskTest {
   // Opens the window (SendTask = "true", then a step) and runs `whileOpen` on another thread
   // meanwhile; the window closes once that returns.
   void openWindow(const std::function<void()>& whileOpen) {
+    clock.Advance(1);  // a new request each time: a command posting is taken once
     harness->Mail({str("SendTask", "true")});
     g_closeWindows = false;
     Fl::add_timeout(0.02, closeWhenAsked);

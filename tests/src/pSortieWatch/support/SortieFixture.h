@@ -100,6 +100,9 @@ class SortieFixture : public testsupport::AppFixture<SortieClerk> {
   void start(bool withStorePath = true) {
     std::string block = "ProcessConfig = pSortieWatch\n{\n  AppTick = 4\n";
     if (withStorePath) block += "  PLANCONFIGPATH = " + storePath + "\n";
+    // Every run starts at the same time, so that a table's postings, made before its first
+    // run, are not older than the start of a later one.
+    clock.Set(kStartTime);
     makeApp("pSortieWatch", block + "}\n");
     ASSERT_TRUE(harness->Connect());
     ASSERT_TRUE(harness->StartUp());
@@ -115,15 +118,20 @@ class SortieFixture : public testsupport::AppFixture<SortieClerk> {
 
   void writeStore(const std::string& text) const { std::ofstream(storePath) << text; }
 
-  // One application tick: the batch (when there is one), then the step. Returns what the tick
-  // posted, without the feedback record (kept in `feedback`) and the status reports.
+  // One application tick: the batch (when there is one), then the step; then the clock moves
+  // on by one tick (AppTick 4), so that the postings of the next batch are new ones. Returns
+  // what the tick posted, without the feedback record (kept in `feedback`) and the status
+  // reports.
   std::vector<std::string> tick(const std::vector<CMOOSMsg>& batch = {}) {
     if (!batch.empty()) {
       EXPECT_TRUE(harness->Mail(MOOSMSG_LIST(batch.begin(), batch.end())));
     }
     EXPECT_TRUE(harness->Step());
+    clock.Advance(kTickSeconds);
     return takePostings();
   }
+  static constexpr double kTickSeconds = 0.25;
+  static constexpr double kStartTime = 1000.0;  // the fake clock's at every start
 
   std::vector<std::string> takePostings() {
     std::vector<std::string> posted;

@@ -1,6 +1,7 @@
 // The mail table: subscriptions in row order, dispatch to the row's handler, refusal of a
-// posting of the wrong kind, rows that take either kind, rows without a handler, and mail of a
-// variable the table does not hold.
+// posting of the wrong kind, rows that take either kind, rows without a handler, mail of a
+// variable the table does not hold, and commands taken once (not when posted before the start,
+// not again when the server hands the same posting again after a reconnection).
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -8,12 +9,14 @@
 #include <vector>
 
 #include "MailTable.h"
+#include "moos/MOOSTime.h"
 
 namespace {
 
 constexpr bus::Variable kSpeed{"SPEED", bus::Kind::Number};
 constexpr bus::Variable kName{"NAME", bus::Kind::Text};
 constexpr bus::Variable kNote{"NOTE", bus::Kind::Text};
+constexpr bus::Variable kGo{"GO", bus::Kind::Text, bus::Role::Command};
 
 struct RecordingApp {
   void Register(const std::string& name, double interval) {
@@ -28,12 +31,17 @@ struct RecordingApp {
     taken.push_back("name " + msg.GetString());
     return msg.GetString() != "bad";
   }
+  bool takeGo(const CMOOSMsg& msg) {
+    taken.push_back("go " + msg.GetString());
+    return true;
+  }
 
   static const mailtable::Table<RecordingApp>& inputs() {
     static const mailtable::Table<RecordingApp> table{
         {kSpeed, &RecordingApp::takeSpeed},
         {bus::anyKind(kName), &RecordingApp::takeName},
-        {kNote}};
+        {kNote},
+        {bus::anyKind(kGo), &RecordingApp::takeGo}};
     return table;
   }
 
@@ -45,12 +53,12 @@ struct RecordingApp {
 TEST(MailTable, SubscribesToEveryRowInOrderAtIntervalZero) {
   RecordingApp app;
   RecordingApp::inputs().subscribe(app);
-  EXPECT_EQ(app.registered, (std::vector<std::string>{"SPEED", "NAME", "NOTE"}));
-  EXPECT_EQ(app.intervals, (std::vector<double>{0, 0, 0}));
+  EXPECT_EQ(app.registered, (std::vector<std::string>{"SPEED", "NAME", "NOTE", "GO"}));
+  EXPECT_EQ(app.intervals, (std::vector<double>{0, 0, 0, 0}));
 }
 
 TEST(MailTable, HoldsExactlyItsRows) {
-  for (const char* name : {"SPEED", "NAME", "NOTE"})
+  for (const char* name : {"SPEED", "NAME", "NOTE", "GO"})
     EXPECT_TRUE(RecordingApp::inputs().holds(name)) << name;
   for (const char* name : {"OTHER", "speed", "SPEED_STATUS", ""})
     EXPECT_FALSE(RecordingApp::inputs().holds(name)) << name;
@@ -78,11 +86,100 @@ TEST(MailTable, DispatchesByKindAndRow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.msg.GetKey() + (c.msg.IsDouble() ? " (number)" : " (text)"));
     RecordingApp app;
+    mailtable::TakenPostings taken(0);
     std::ostringstream errors;
-    EXPECT_EQ(RecordingApp::inputs().dispatch(app, c.msg, errors), c.result);
+    EXPECT_EQ(RecordingApp::inputs().dispatch(app, c.msg, taken, errors), c.result);
     EXPECT_EQ(app.taken, c.taken);
     EXPECT_EQ(errors.str(), c.errors);
   }
+}
+
+CMOOSMsg Posting(const std::string& key, const std::string& value, double time,
+                 const std::string& source) {
+  CMOOSMsg msg(key, value, time);
+  msg.SetSource(source);
+  return msg;
+}
+
+// One posting handed to the program in turn, and what the program does with it.
+struct Delivery {
+  CMOOSMsg msg;
+  std::string taken;   // what the handler saw; "" when it was not called
+  std::string errors;  // the table's lines
+};
+
+void Deliver(const std::vector<Delivery>& deliveries, mailtable::TakenPostings& memory) {
+  RecordingApp app;
+  for (const Delivery& d : deliveries) {
+    SCOPED_TRACE(d.msg.GetKey() + " " + d.msg.GetString() + " from " + d.msg.GetSource() + " at " +
+                 std::to_string(d.msg.GetTime()));
+    app.taken.clear();
+    std::ostringstream errors;
+    EXPECT_TRUE(RecordingApp::inputs().dispatch(app, d.msg, memory, errors));
+    EXPECT_EQ(app.taken,
+              d.taken.empty() ? std::vector<std::string>{} : std::vector<std::string>{d.taken});
+    EXPECT_EQ(errors.str(), d.errors);
+  }
+}
+
+TEST(MailTableCommands, ACommandIsTakenOnceAndNeverWhenPostedBeforeTheStart) {
+  MOOS::FakeClock clock(1000);
+  mailtable::TakenPostings memory;  // the program starts at 1000
+  clock.Set(1010);
+  Deliver(
+      {
+          // The server's current value at the first subscription: meant for an earlier run.
+          {Posting("GO", "old", 997.5, "pShore"), "",
+           "Ignored GO from pShore: posted 12.5 s ago, before this program started.\n"},
+          // It comes again after a reconnection: already judged, no second line.
+          {Posting("GO", "old", 997.5, "pShore"), "", ""},
+          {Posting("GO", "start", 1003, "pShore"), "go start", ""},
+          {Posting("GO", "start", 1003, "pShore"), "", ""},  // the replay after a reconnection
+          {Posting("GO", "start", 1003, "pOther"), "go start",
+           ""},  // another poster's
+                 // Two posters whose postings arrived out of time order: the server's current value
+                 // is the earlier one, which is still known.
+          {Posting("GO", "a", 1005, "pShore"), "go a", ""},
+          {Posting("GO", "b", 1004.5, "pOther"), "go b", ""},
+          {Posting("GO", "b", 1004.5, "pOther"), "", ""},
+          {Posting("GO", "c", 1011, "pShore"), "go c", ""},  // a new one after the reconnection
+      },
+      memory);
+}
+
+TEST(MailTableCommands, StatesAreTakenEveryTime) {
+  MOOS::FakeClock clock(1000);
+  mailtable::TakenPostings memory;
+  RecordingApp app;
+  CMOOSMsg speed("SPEED", 2.0, 990);  // posted before the start, handed twice
+  EXPECT_TRUE(RecordingApp::inputs().dispatch(app, speed, memory));
+  EXPECT_TRUE(RecordingApp::inputs().dispatch(app, speed, memory));
+  EXPECT_EQ(app.taken.size(), 2u);
+}
+
+TEST(MailTableCommands, WithTheClockSetBackBeforeTheStartACommandsTimeTellsNothing) {
+  MOOS::FakeClock clock(1000);
+  mailtable::TakenPostings memory;
+  clock.Set(400);  // the clock stepped back 600 s after the start
+  Deliver({{Posting("GO", "stop", 400, "pShore"), "go stop", ""},
+           {Posting("GO", "stop", 400, "pShore"), "", ""}},
+          memory);
+}
+
+TEST(MailTableCommands, WithRepeatsSkippedEveryPostingIsTakenOnce) {
+  MOOS::FakeClock clock(1000);
+  mailtable::TakenPostings memory;
+  const auto& table = RecordingApp::inputs();
+  std::ostringstream errors;
+  const auto skipped = mailtable::Repeats::Skipped;
+  CMOOSMsg speed("SPEED", 2.0, 990);  // a state posted before the start is taken, once
+  EXPECT_TRUE(table.takes(speed, memory, errors, skipped));
+  EXPECT_FALSE(table.takes(speed, memory, errors, skipped));
+  EXPECT_TRUE(table.takes(CMOOSMsg("SPEED", 2.0, 1001), memory, errors, skipped));
+  EXPECT_FALSE(table.takes(Posting("GO", "x", 990, "pShore"), memory, errors, skipped));
+  EXPECT_TRUE(table.takes(CMOOSMsg("OTHER", 1.0, 990), memory, errors, skipped));
+  EXPECT_EQ(errors.str(),
+            "Ignored GO from pShore: posted 10.0 s ago, before this program started.\n");
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+#include "TakenPostings.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+#include "MailTable.h"
+
+namespace mailtable {
+
+std::string secondsText(double seconds) {
+  char text[64];
+  std::snprintf(text, sizeof(text), "%.1f", seconds);
+  return text;
+}
+
+bool TakenPostings::Posting::operator==(const Posting& other) const {
+  return time == other.time && isNumber == other.isNumber && number == other.number &&
+         textHash == other.textHash && source == other.source;
+}
+
+TakenPostings::Verdict TakenPostings::judge(const CMOOSMsg& msg, bus::Role role, double now) {
+  const bool isNumber = msg.IsDouble();
+  const Posting posting{msg.GetSource(), msg.GetTime(), isNumber, msg.GetDouble(),
+                        isNumber ? 0 : std::hash<std::string>()(msg.GetString())};
+  std::deque<Posting>& postings = recent[msg.GetKey()];
+  if (std::find(postings.begin(), postings.end(), posting) != postings.end()) return Verdict::Again;
+  postings.push_back(posting);
+  if (postings.size() > kRememberedPerVariable) postings.pop_front();
+  if (role == bus::Role::Command && msg.GetTime() < startTime && now >= startTime)
+    return Verdict::BeforeStart;
+  return Verdict::New;
+}
+
+}  // namespace mailtable

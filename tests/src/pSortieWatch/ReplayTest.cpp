@@ -1,0 +1,67 @@
+// Commands handed again: the bus server gives a subscriber the current value of each variable,
+// so the clerk meets a start posted before it ran, and after a renewed connection the postings
+// it has already carried out. Each command posting is carried out once; states are taken again.
+#include "SortieFixture.h"
+
+namespace {
+
+using namespace sortietest;
+
+class Replays : public SortieFixture {
+ protected:
+  static CMOOSMsg PostedAt(CMOOSMsg msg, double time) {
+    msg.SetTime(time);
+    return msg;
+  }
+};
+
+TEST_F(Replays, AStartPostedBeforeTheClerkStartedIsNotCarriedOut) {
+  writeStore(Store({TwoWaypoints()}));
+  startIdle();  // two ticks after the start
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(tick({PostedAt(StartTask("p1"), kStartTime - 3)}), std::vector<std::string>{});
+  EXPECT_EQ(tick(), std::vector<std::string>{});
+  EXPECT_EQ(tick(), std::vector<std::string>{}) << "no point is sent to the helm";
+  EXPECT_EQ(feedback["state"].asInt(), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Ignored uMission_action_cmd from pTester: posted 3.5 s ago, before this program "
+            "started.\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout().find("Sortie Clerk Status is Run"),
+            std::string::npos);
+}
+
+TEST_F(Replays, AfterARenewedConnectionTheLastStartAndReportAreNotCarriedOutAgain) {
+  writeStore(Store({TwoWaypoints()}));
+  startIdle();
+  const CMOOSMsg start = StartTask("p1");
+  tick({start});
+  tick();
+  ASSERT_EQ(tick(), Joined({Wp1Postings(), {"RUN=true", "MOOS_MANUAL_OVERRIDE=false"}}));
+  const CMOOSMsg pointDone = Text("CurrentPointComplete", "true");
+  ASSERT_EQ(tick({pointDone}), std::vector<std::string>{"HELM_MAP_CLEAR=0"});
+
+  // The connection is renewed (which ends the task): the server hands the same postings again.
+  ASSERT_TRUE(harness->Connect());
+  takePostings();
+  EXPECT_EQ(tick({start, pointDone}), ResetPostings());
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(tick(), std::vector<std::string>{}) << "tick " << i;
+  EXPECT_EQ(feedback["state"].asInt(), 1) << "the task is not run again";
+
+  // A new start runs it again from its first point.
+  tick({StartTask("p1")});
+  tick();
+  EXPECT_EQ(tick(), Joined({Wp1Postings(), {"RUN=true", "MOOS_MANUAL_OVERRIDE=false"}}));
+}
+
+TEST_F(Replays, StatesAreTakenAgain) {
+  startIdle();
+  const CMOOSMsg manualOn = PostedAt(Number("uManual_enable_cmd", 1), kStartTime - 3);
+  tick({manualOn});
+  EXPECT_EQ(feedback["state"].asInt(), 2) << "a flag posted before the start holds";
+  tick({Number("uManual_enable_cmd", 0)});
+  tick({manualOn});
+  EXPECT_EQ(feedback["state"].asInt(), 2) << "and is taken again when handed again";
+}
+
+}  // namespace
