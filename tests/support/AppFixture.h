@@ -14,7 +14,7 @@
 //     start();
 //     mail({num("uManual_enable_cmd", 1)});
 //     step(0.25);
-//     EXPECT_EQ(textsOf("uDevice_monitor_fb").size(), 1u);
+//     EXPECT_EQ(textsOf("uDevice_monitor_fb").size(), 1u);   // numbersOf(...) for numbers
 //   }
 #pragma once
 
@@ -82,6 +82,12 @@ class AppFixture : public ::testing::Test {
     std::vector<std::string> texts;
     for (const CMOOSMsg& msg : harness->PostingsOf(key)) texts.push_back(msg.GetString());
     return texts;
+  }
+  // The numbers of the postings of `key` so far, in order (0 for a posting of a text).
+  std::vector<double> numbersOf(const std::string& key) const {
+    std::vector<double> numbers;
+    for (const CMOOSMsg& msg : harness->PostingsOf(key)) numbers.push_back(msg.GetDouble());
+    return numbers;
   }
 
   // A folder of the test's own, made on first use and removed by TearDown.

@@ -41,7 +41,7 @@ TEST_F(FaultRecords, EachCyclePostsEverythingInOrderAndTheFirstStepRunsOne) {
             "\t\"pLogVault\" : \n\t{\n\t\t\"Status\" : null\n\t},\n"
             "\t\"pSortieWatch\" : \n\t{\n\t\t\"Status\" : null\n\t},\n"
             "\t\"pTopsideLink\" : \n\t{\n\t\t\"Status\" : null\n\t}\n}\n");
-  EXPECT_EQ(harness->PostingsOf("m_curr_time").back().GetDouble(), kStart + 0.25);
+  EXPECT_EQ(numbersOf("m_curr_time").back(), kStart + 0.25);
   EXPECT_EQ(std::regex_replace(lastText("Current_Time"), std::regex("[0-9]"), "0"),
             "0000-00-00 00:00:00");
 }
