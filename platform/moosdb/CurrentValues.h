@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 
@@ -12,13 +13,18 @@ namespace MOOS {
 
 class CurrentValues {
  public:
+  struct Value {
+    std::string frame;
+    uint64_t serial = 0;  // new at every Keep: tells whether a variable was posted again since
+  };
+
   explicit CurrentValues(size_t max_bytes) : m_MaxBytes(max_bytes) {}
 
   // Makes `frame` the current value of `variable`. False when it did not fit (the variable then
   // has no current value).
   bool Keep(const std::string& variable, const std::string& frame);
-  // The frame of the variable's current value; nullptr when it has none.
-  const std::string* Find(const std::string& variable) const;
+  // The variable's current value; nullptr when it has none.
+  const Value* Find(const std::string& variable) const;
   size_t Bytes() const { return m_Bytes; }
 
  private:
@@ -27,7 +33,8 @@ class CurrentValues {
 
   size_t m_MaxBytes;
   size_t m_Bytes = 0;
-  std::unordered_map<std::string, std::string> m_Frames;
+  uint64_t m_LastSerial = 0;
+  std::unordered_map<std::string, Value> m_Values;
 };
 
 }  // namespace MOOS

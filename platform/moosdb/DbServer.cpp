@@ -18,7 +18,6 @@ namespace {
 
 constexpr size_t kReadChunk = 64 * 1024;
 constexpr size_t kReadPerRound = 256 * 1024;  // per client per round, so no client hogs the loop
-constexpr size_t kCompactAbove = 1u << 20;
 
 }  // namespace
 
@@ -31,11 +30,9 @@ struct DbServer::Client {
   std::string dead_reason;
   Clock::time_point connected_at;
   Wire::FrameReader reader{Wire::kMaxGreetingBytes};
-  std::string out;
-  size_t out_offset = 0;
+  ClientOutput output;
   std::vector<std::string> subscriptions;
 
-  size_t Waiting() const { return out.size() - out_offset; }
   std::string Label() const { return welcomed ? name : "connection " + std::to_string(fd); }
 };
 
@@ -94,7 +91,7 @@ void DbServer::ServeOnce(int max_wait_ms) {
   size_t polled = m_Clients.size();
   for (auto& client : m_Clients) {
     short events = client->closing ? 0 : POLLIN;
-    if (client->Waiting() > 0) events |= POLLOUT;
+    if (!client->output.Empty()) events |= POLLOUT;
     entries.push_back({client->fd, events, 0});
   }
   int timeout = std::min(PollTimeoutMs(now), std::max(0, max_wait_ms));
@@ -133,7 +130,7 @@ void DbServer::ServeOnce(int max_wait_ms) {
     if (m_NextClientList <= now) m_NextClientList = now + ClientListInterval();
   }
   for (auto& client : m_Clients)
-    if (!client->dead && client->Waiting() > 0) WriteTo(*client);
+    if (!client->dead && !client->output.Empty()) WriteTo(*client);
   Reap();
 }
 
@@ -211,7 +208,8 @@ bool DbServer::HandleFrame(Client& client, std::string_view body) {
       if (std::find(subscribers.begin(), subscribers.end(), &client) == subscribers.end()) {
         subscribers.push_back(&client);
         client.subscriptions.push_back(frame.text);
-        if (const std::string* current = m_Values.Find(frame.text)) Queue(client, *current);
+        if (const CurrentValues::Value* current = m_Values.Find(frame.text))
+          client.output.Owe(frame.text, current->serial);
       }
       return true;
     }
@@ -286,38 +284,27 @@ void DbServer::KeepCurrent(const std::string& variable, const std::string& frame
 
 void DbServer::Queue(Client& client, const std::string& frame) {
   if (client.dead) return;
-  if (client.Waiting() + frame.size() > m_Options.max_output_bytes) {
+  if (client.output.QueuedBytes() + frame.size() > m_Options.max_output_bytes) {
     MOOSFail("MOOSDB: %s is not reading (over %zu MiB waiting); disconnecting",
              client.Label().c_str(), m_Options.max_output_bytes >> 20);
     Disconnect(client, "output queue full");
     return;
   }
-  if (client.out_offset == client.out.size()) {
-    client.out.clear();
-    client.out_offset = 0;
-  }
-  client.out.append(frame);
+  client.output.Append(frame);
 }
 
 void DbServer::WriteTo(Client& client) {
-  while (client.Waiting() > 0) {
-    ssize_t sent = send(client.fd, client.out.data() + client.out_offset, client.Waiting(),
-                        MSG_NOSIGNAL | MSG_DONTWAIT);
+  for (std::string_view next = client.output.Next(m_Values); !next.empty();
+       next = client.output.Next(m_Values)) {
+    ssize_t sent = send(client.fd, next.data(), next.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent < 0) {
       if (!Net::WouldBlock(errno))
         Disconnect(client, std::string("write: ") + std::strerror(errno));
-      break;
+      return;
     }
-    client.out_offset += static_cast<size_t>(sent);
+    client.output.Consume(static_cast<size_t>(sent));
   }
-  if (client.out_offset == client.out.size()) {
-    client.out.clear();
-    client.out_offset = 0;
-    if (client.closing) Disconnect(client, "");
-  } else if (client.out_offset > kCompactAbove && client.out_offset * 2 > client.out.size()) {
-    client.out.erase(0, client.out_offset);
-    client.out_offset = 0;
-  }
+  if (client.closing) Disconnect(client, "");
 }
 
 void DbServer::Disconnect(Client& client, const std::string& reason) {

@@ -1,10 +1,12 @@
 // The bus server: accepts clients, takes their subscriptions and delivers every posting to every
 // client subscribed to its variable, in the order received. It keeps the latest posting of every
-// variable, its current value, and sends it at once to a client that subscribes to the variable
-// (with the poster's source, time and kind); a variable never written sends nothing. It posts
+// variable, its current value, and sends it to a client that subscribes to the variable (with the
+// poster's source, time and kind) before anything queued for the client after the subscription,
+// as the client reads (ClientOutput.h); a variable never written sends nothing. It posts
 // DB_CLIENTS, the list of connected clients, about once a second, under its own name "MOOSDB". It
 // refuses a client whose name is taken or begins with "MOOSDB". One thread, non-blocking sockets, a
-// bounded output queue per client.
+// bounded output queue per client: a client that lets its postings pile up is disconnected, while
+// the current values it is owed never count against it.
 #pragma once
 
 #include <poll.h>
@@ -17,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ClientOutput.h"
 #include "CurrentValues.h"
 #include "moos/MOOSMsg.h"
 
@@ -28,7 +31,8 @@ class DbServer {
     std::string host = "localhost";
     int port = 9000;  // 0 picks a free port
     std::string community = "#1";
-    size_t max_output_bytes = 64u << 20;  // per client; a client past it is disconnected
+    size_t max_output_bytes = 64u << 20;  // queued unread per client (owed current values apart);
+                                          // a client past it is disconnected
     size_t max_value_bytes = 256u << 20;  // the current values of all variables together
     double clients_interval = 1.0;        // seconds between DB_CLIENTS postings
     double greeting_timeout = 10.0;       // seconds a new connection has to introduce itself

@@ -107,6 +107,36 @@ TEST_F(BusResilience, AClientThatStopsReadingIsCutOffAloneWhenItsQueueOverflows)
   EXPECT_TRUE(stalled.WaitClosed(kPatience));
 }
 
+TEST_F(BusResilience, ASubscriberOwedMoreCurrentValuesThanItsOutputBoundStaysAndGetsThem) {
+  // Five values of 15 MiB: together more than a client's bound of unread output (64 MiB). Each
+  // has a size of its own, so the reader's lines tell them apart.
+  const size_t kValueBytes = 15u << 20;
+  const std::vector<std::string> big = {"BIG1", "BIG2", "BIG3", "BIG4", "BIG5"};
+  for (size_t i = 0; i < big.size(); ++i) {
+    const std::string value(kValueBytes + i, static_cast<char>('a' + i));
+    ASSERT_TRUE(observer.Client().Post(CMOOSMsg::Binary(big[i], value, 1000.0 + i)));
+    ASSERT_TRUE(observer.Client().Flush(kPatience));  // the client's outbox holds only 32 MiB
+  }
+  ChildProcess reader;
+  StartProbe(reader, "pReader",
+             Block("pReader", {"subscribe = BIG1,BIG2,BIG3,BIG4,BIG5", "value_sizes = true"}));
+  const std::string log = reader.Output();
+  for (size_t i = 0; i < big.size(); ++i) {
+    EXPECT_EQ(
+        LinesStartingWith(log, "MAIL " + big[i] + " "),
+        std::vector<std::string>{"MAIL " + big[i] + " " + std::to_string(1000 + i) +
+                                 ".000000 tester <" + std::to_string(kValueBytes + i) + " bytes>"})
+        << log.substr(0, 4096);
+  }
+  ASSERT_TRUE(observer.PostText("BIG3", "later"));
+  ASSERT_TRUE(bustest::WaitForLine(reader, "MAIL BIG3 ", kPatience, 2)) << reader.Output();
+  EXPECT_NE(LinesStartingWith(reader.Output(), "MAIL BIG3 ").back().find(" tester <5 bytes>"),
+            std::string::npos);
+  EXPECT_TRUE(LinesStartingWith(reader.Output(), "CONNECT 2").empty()) << reader.Output();
+  EXPECT_EQ(server.Process().Output().find("is not reading"), std::string::npos)
+      << server.Process().Output();
+}
+
 TEST_F(BusResilience, EveryClientReconnectsAfterTheServerRestarts) {
   ChildProcess a;
   StartProbe(a, "pA", Block("pA", {"subscribe = X,MARK"}));

@@ -427,6 +427,69 @@ TEST(ServerCurrentValues, TheValuesKeptAreBoundedAndNeverStale) {
   EXPECT_EQ(current("B"), "small too");
 }
 
+// A server whose bound of a client's unread output is smaller than the current values a reader
+// subscribes to, with a poster and the reader (connected first, so served first in a round).
+class ServerReplay : public ::testing::Test {
+ protected:
+  static MOOS::DbServer::Options Bounded() {
+    MOOS::DbServer::Options options = QuietServer();
+    options.max_output_bytes = 64 * 1024;
+    return options;
+  }
+  void SetUp() override {
+    ASSERT_EQ(reader.Greet("pReader"), "welcome");
+    ASSERT_EQ(poster.Greet("pPoster"), "welcome");
+  }
+  // Posts `variable` with a value of `bytes` bytes of `fill`, at time `time`.
+  void PostValue(const std::string& variable, size_t bytes, char fill, double time) {
+    ASSERT_TRUE(poster.Post(Posting(variable, std::string(bytes, fill), time)));
+  }
+
+  MOOS::DbServer server{Bounded()};
+  FrameClient reader{server};
+  FrameClient poster{server};
+};
+
+TEST_F(ServerReplay, CurrentValuesOverTheOutputBoundGoOutAsTheClientReads) {
+  const size_t kValueBytes = 40 * 1024;  // three of them: 120 KiB against the bound of 64 KiB
+  PostValue("A", kValueBytes, 'a', 1);
+  PostValue("B", kValueBytes, 'b', 2);
+  PostValue("C", kValueBytes, 'c', 3);
+  ASSERT_TRUE(poster.MailUntilAck().empty());
+  for (const char* variable : {"A", "B", "C"}) ASSERT_TRUE(reader.Subscribe(variable));
+  std::vector<CMOOSMsg> mail = reader.MailUntilAck();  // all three come before the ack
+  ASSERT_EQ(KeysOf(mail), (std::vector<std::string>{"A", "B", "C"}));
+  for (size_t i = 0; i < mail.size(); ++i) {
+    EXPECT_EQ(mail[i].GetString(), std::string(kValueBytes, static_cast<char>('a' + i)));
+    EXPECT_EQ(mail[i].GetTime(), 1.0 + i);
+    EXPECT_EQ(mail[i].GetSource(), "pPoster");
+  }
+  PostValue("B", 10, 'B', 4);
+  ASSERT_TRUE(poster.MailUntilAck().empty());
+  mail = reader.MailUntilAck();
+  ASSERT_EQ(KeysOf(mail), std::vector<std::string>{"B"});
+  EXPECT_EQ(mail[0].GetString(), "BBBBBBBBBB");
+}
+
+TEST_F(ServerReplay, AVariablePostedAgainBeforeItsValueIsSentComesOnceAsTheLaterPosting) {
+  PostValue("A", 100, 'a', 1);
+  PostValue("B", 100, 'b', 2);
+  ASSERT_TRUE(poster.MailUntilAck().empty());
+  // The server reads the subscriptions and the new posting of B in the same round, the reader's
+  // first: B is posted again after the reader subscribed, before its value went out.
+  ASSERT_TRUE(reader.Subscribe("A"));
+  ASSERT_TRUE(reader.Subscribe("B"));
+  PostValue("B", 3, 'B', 3);
+  std::vector<CMOOSMsg> mail = reader.MailUntilAck();
+  std::vector<CMOOSMsg> later = reader.MailUntilAck();
+  mail.insert(mail.end(), later.begin(), later.end());
+  // A as it was; B once, the newer value (neither the older after it nor the newer twice).
+  ASSERT_EQ(KeysOf(mail), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(mail[0].GetString(), std::string(100, 'a'));
+  EXPECT_EQ(mail[1].GetString(), "BBB");
+  EXPECT_EQ(mail[1].GetTime(), 3);
+}
+
 TEST(ServerClient, DbClientsAndStatusRecords) {
   ServerThread server(0, 0.05);
   MOOS::CommClient watcher;

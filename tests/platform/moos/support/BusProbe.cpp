@@ -5,6 +5,7 @@
 //   block_on = VAR         on mail VAR = n, pause the application thread n seconds
 //   startup_post = VAR=x   posted (as a text) by OnStartUp
 //   fail_startup = true    OnStartUp returns false
+//   value_sizes = true     MAIL lines show each value as its size ("<n bytes>"), for large values
 // It prints one line per event on standard output: "CONNECT n", "STARTUP", "BATCH n",
 // "MAIL key time source value", "FIRST_ITERATE", "BLOCK_BEGIN", "BLOCK_END", "RUN_RETURNED",
 // and "READY" once the server has its subscriptions: after start-up it posts <NAME>_READY,
@@ -70,6 +71,8 @@ class BusProbe : public CMOOSApp {
           m_StartupPosts.emplace_back(Trim(value.substr(0, inner)), Trim(value.substr(inner + 1)));
       } else if (key == "fail_startup") {
         m_FailStartup = value == "true";
+      } else if (key == "value_sizes") {
+        m_ValueSizes = value == "true";
       }
     }
     MOOSTrace("STARTUP\n");
@@ -85,6 +88,7 @@ class BusProbe : public CMOOSApp {
     MOOSTrace("BATCH %zu\n", mail.size());
     for (const CMOOSMsg& msg : mail) {
       std::string value = msg.IsDouble() ? std::to_string(msg.GetDouble()) : msg.GetString();
+      if (m_ValueSizes) value = "<" + std::to_string(value.size()) + " bytes>";
       MOOSTrace("MAIL %s %.6f %s %s\n", msg.GetKey().c_str(), msg.GetTime(),
                 msg.GetSource().c_str(), value.c_str());
     }
@@ -129,6 +133,7 @@ class BusProbe : public CMOOSApp {
   bool m_Iterated = false;
   bool m_Ready = false;
   bool m_FailStartup = false;
+  bool m_ValueSizes = false;
   std::vector<std::string> m_Subscriptions;
   std::map<std::string, std::string> m_Echo;
   std::string m_BlockOn;
