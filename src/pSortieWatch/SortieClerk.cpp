@@ -129,14 +129,19 @@ void SortieClerk::postFaultNumber(int number) {
   Notify(MSG_TO_AWD, number);
 }
 
+void SortieClerk::postHelmRun(bool running) {
+  Notify(MSG_RUN, running ? "true" : "false");
+  helmGivenRun = running;
+}
+
 void SortieClerk::taskStart() {
-  Notify(MSG_RUN, "true");
+  postHelmRun(true);
   Notify(sortiewatch::kManualOverride, "false");
 }
 
 void SortieClerk::taskFinish() {
   current_node.clear();
-  Notify(MSG_RUN, "false");
+  postHelmRun(false);
   changeState(UNRUN);
   std::cout << "The task node is all complete!!!" << std::endl;
   Notify(sortiewatch::kManualOverride, "true");
@@ -149,13 +154,14 @@ void SortieClerk::resetStep() {
   start = false;
   Notify(MSG_ENDFLAG, "false");
   Notify(MSG_WPTFLAG, "false");
-  Notify(MSG_RUN, "false");
+  postHelmRun(false);
   Notify(sortiewatch::kManualOverride, "true");
   std::cout << "Wating task start......" << std::endl;
 }
 
 void SortieClerk::endTaskOnRenewedConnection() {
   if (!connectionRenewed.exchange(false)) return;
+  helmGivenRun = false;
   // Sub-steps 1 to 3: the helm had been started for this task and was just stopped.
   const bool helmWasRunning = state == RUN && st >= 1 && st <= 3;
   if (!helmWasRunning) return;

@@ -3,8 +3,8 @@
 // into a queue of node texts, sends the nodes to the helm one by one (a run of track vertices
 // as one polygon) and advances on the helm's completion flags. Helm faults and plan-store errors
 // put the clerk into its fault status and give the mission fault code; a fault record of fault
-// handling ends a running task that way and otherwise only sets the fault number. Every step
-// posts the task feedback record.
+// handling ends, that way, a task whose helm runs, and otherwise only sets the fault number.
+// Every step posts the task feedback record.
 //
 // Threads: OnConnectToServer (and with it RegisterVariables and InitConfig) runs on the
 // communication thread. It only reads the fixed safety rules and waypoint settings, which are
@@ -128,6 +128,13 @@ class SortieClerk : public AppCastingMOOSApp {
 
   // A renewed bus connection posted RUN = "false": a task the helm was running is ended.
   void endTaskOnRenewedConnection();
+  // Posts RUN and keeps what the helm was last told (application thread only).
+  void postHelmRun(bool running);
+  // The helm has been given RUN = "true" and not "false" since, a renewed connection's included.
+  bool helmRuns() const { return helmGivenRun && !connectionRenewed; }
+  // A fault record found the helm running: the task ends through the fault steps and the
+  // reset step.
+  void endTaskOnFaultRecord();
 
   // One step of the status machine, by status.
   void stepFault();
@@ -203,6 +210,7 @@ class SortieClerk : public AppCastingMOOSApp {
   std::string faultMsg;
   // A fault code (1, 2, 4, 11 to 14) taken and not yet posted; 0 when none.
   int unpostedFaultCode = 0;
+  bool helmGivenRun = false;  // the last RUN posted on the application thread was "true"
   std::atomic<bool> connectionRenewed{false};
 
   Json::Value RepList;  // the report map

@@ -85,20 +85,33 @@ bool SortieClerk::takeTaskFault(const CMOOSMsg& msg) {
 bool SortieClerk::takeFaultRecord(const CMOOSMsg& msg) {
   Json::Value record;
   int level = 0;
+  // The level reads as an integer the way the JSON library's asInt reads it: true is 1, false
+  // and null are 0, a real keeps its integer part; a text, an array, an object or a number
+  // beyond the int range is no level.
   if (!jsontext::parseJsonClassic(msg.GetString(), record) ||
-      !jsontext::readIntMember(record, "FaultLevel", level) || level == 0)
+      !jsontext::readAsInt(jsontext::memberOf(record, "FaultLevel"), level) || level == 0)
     return true;
   // A helm or plan-store code still to be posted keeps its place.
   if (unpostedFaultCode == 0) faultNumber = kFaultRecordNumber;
   // Fault handling posts its records again at every fault cycle, faster than the fault steps
-  // reach the reset step, and their level never returns to 0. So only a record that finds a
-  // task running ends it, through the fault steps and the reset step, once; later records
-  // leave the status to the steps under way (idle, manual, the safety rules, a helm fault),
-  // and a new start runs until the next record.
-  if (state != RUN) return true;
-  changeState(FAULT);
-  start = false;
+  // reach the reset step, and their level never returns to 0. So only a record that finds the
+  // helm running ends the task, once: the reset step stops the helm, and later records only
+  // set the fault number until a new start has the helm running again.
+  if (helmRuns()) endTaskOnFaultRecord();
   return true;
+}
+
+void SortieClerk::endTaskOnFaultRecord() {
+  start = false;
+  if (state == RUN) {
+    changeState(FAULT);  // the sub-step is kept: the fault steps begin with their dispatch
+  } else if (state == FAULT && st == 38) {
+    // An unknown helm fault, posted at every step and never leading to the reset step: the
+    // dispatch runs again, for the fault number as the record leaves it.
+    st = 30;
+  }
+  // Any other status is already on its way to the reset step: idle and manual control take it
+  // next, the safety rules and the other fault steps through idle.
 }
 
 bool SortieClerk::takeManualEnable(const CMOOSMsg& msg) {

@@ -9,12 +9,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include "ConfinedPath.h"
 #include "SecondsText.h"
 #include "SocketIo.h"
+#include "mbutil/MBUtils.h"
 
 namespace topsidelink {
 
@@ -38,12 +41,24 @@ sigset_t brokenPipeSignal() {
 // room only once a good part of its buffer is free, and any byte taken counts as progress.
 constexpr std::chrono::milliseconds kRetrySlice{100};
 
+// Longer than any transfer waits; a low floor rate and a large file may ask for more, which
+// the clock cannot hold.
+constexpr double kLongestWaitSeconds = 1e9;
+
 std::chrono::steady_clock::duration durationOf(double seconds) {
   return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      std::chrono::duration<double>(std::max(seconds, 0.0)));
+      std::chrono::duration<double>(std::clamp(seconds, 0.0, kLongestWaitSeconds)));
 }
 
 }  // namespace
+
+bool readFloorRate(const std::string& text, double& bytesPerSecond) {
+  if (!isNumber(text)) return false;
+  const double value = std::atof(stripBlankEnds(text).c_str());
+  if (!std::isfinite(value) || value <= 0) return false;
+  bytesPerSecond = value;
+  return true;
+}
 
 DownloadService::~DownloadService() {
   {
@@ -91,6 +106,12 @@ void DownloadService::open(uint16_t port) {
   }
   if (m_worker.joinable() || ::pipe2(m_wakeFds, O_CLOEXEC) != 0) return;
   m_worker = std::thread([this] { tcpProcessThread(); });
+}
+
+bool DownloadService::setFloorRate(double bytesPerSecond) {
+  if (m_worker.joinable()) return false;
+  m_limits.floorBytesPerSecond = bytesPerSecond;
+  return true;
 }
 
 uint16_t DownloadService::localPort() const {

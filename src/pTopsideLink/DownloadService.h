@@ -33,10 +33,19 @@ struct DownloadFile {
   std::string path() const { return root + relative; }
 };
 
+// Block key of the floor rate, in bytes per second, and its default, which a slow radio link
+// to the shore passes.
+inline const char* const kDownloadFloorRateKey = "DownloadFloorRate";
+constexpr double kDefaultFloorRate = 32 * 1024;
+
+// The bytes per second a DownloadFloorRate value names; false (rate untouched) when it is not a
+// finite number above 0.
+bool readFloorRate(const std::string& text, double& bytesPerSecond);
+
 // How long a transfer may take.
 struct DownloadLimits {
-  double noProgressSeconds = 30;             // with no byte taken by the downloader
-  double floorBytesPerSecond = 1024 * 1024;  // the slowest rate a whole transfer may average
+  double noProgressSeconds = 30;                   // with no byte taken by the downloader
+  double floorBytesPerSecond = kDefaultFloorRate;  // the slowest rate a whole transfer may average
 };
 
 class DownloadService {
@@ -56,6 +65,10 @@ class DownloadService {
   // unavailable.
   void open(uint16_t port);
   bool isListening() const { return tcpSockFD != -1 && tcpBindRet != -1 && tcpListenRet != -1; }
+  // Sets the floor rate; only before open, which starts the worker that reads it (false, and
+  // nothing changes, after).
+  bool setFloorRate(double bytesPerSecond);
+  const DownloadLimits& limits() const { return m_limits; }
   // The listener's port; 0 when it is not listening.
   uint16_t localPort() const;
 
@@ -85,7 +98,7 @@ class DownloadService {
   // Waits until a downloader is at the listener; false when the service is stopping.
   bool waitForDownloader();
 
-  const DownloadLimits m_limits;
+  DownloadLimits m_limits;  // written before the worker starts only
   int tcpSockFD = -1;
   int tcpBindRet = -1;
   int tcpListenRet = -1;

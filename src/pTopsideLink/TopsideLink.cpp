@@ -37,8 +37,23 @@ void TopsideLink::readSettings() {
             << std::endl;
 }
 
+void TopsideLink::readDownloadFloorRate() {
+  std::string text;
+  if (!m_MissionReader.GetConfigurationParam(GetAppName(), topsidelink::kDownloadFloorRateKey,
+                                             text))
+    return;
+  double rate = downloads.limits().floorBytesPerSecond;
+  if (!topsidelink::readFloorRate(text, rate)) {
+    std::cerr << "Ignored " << topsidelink::kDownloadFloorRateKey << " = " << text
+              << ": not a rate in bytes per second (above 0); keeping " << rate << "." << std::endl;
+    return;
+  }
+  downloads.setFloorRate(rate);
+}
+
 bool TopsideLink::OnStartUp() {
   readSettings();
+  readDownloadFloorRate();
   RegisterVariables();
 
   std::string error;

@@ -80,6 +80,9 @@ class TopsideLink : public CMOOSApp {
   // The global settings read at start-up: VehicleName, PlanConfigPath, ConsoleAllow,
   // VehicleIP.
   void readSettings();
+  // The block key DownloadFloorRate, read before the download listener opens; a value that is
+  // no rate keeps the default, with one line on standard error.
+  void readDownloadFloorRate();
 
   // Telemetry step: builds the telemetry set, waits for its turn (at most 0.5 s) and sends it.
   void telemetryStep();

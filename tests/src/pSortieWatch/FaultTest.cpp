@@ -1,5 +1,7 @@
 // Helm faults, the operator's fault clear, the fault records of fault handling, and mission
 // fault codes that must reach fault handling whatever arrives before they are posted.
+#include <algorithm>
+
 #include "SortieFixture.h"
 
 namespace {
@@ -218,30 +220,51 @@ TEST_F(Faults, FaultRecordsEndTheTaskThroughTheResetStep) {
 }
 
 // On the bench fault handling posts its records every other tick, or at every tick: each
-// rate, like a single record, ends a running task once, through the reset step, and leaves the
-// clerk idle with the fault number; a new start runs until the next record ends it again.
+// rate, like a single record, ends a task whose helm runs once, through the reset step, and
+// leaves the clerk idle with the fault number; a new start runs until the next record ends it
+// again. That holds also while an unknown helm fault is posted at every tick, which alone never
+// stops the helm, and for a level given as true.
 TEST_F(Faults, RepeatedFaultRecordsEndTheRunningTaskOnce) {
+  const std::vector<std::vector<CMOOSMsg>> unknownHelmFault{
+      {Text("TaskFault", "SonarOut")}, {}, {}};
   const struct {
     const char* what;
     int period;  // a batch of records every `period` ticks; 0: a single batch
     std::vector<const char*> variables;
+    std::string text = levelRecord(2);
+    std::vector<std::vector<CMOOSMsg>> helmRunning = {};  // ticks after the helm got RUN = "true"
+    int faultTicks = 2;  // ticks in the fault status from the first record on
   } cases[] = {
       {"every tick", 1, {"uAWD_errorMsg2_fb"}},
       {"every other tick", 2, {"uAWD_errorMsg2_fb"}},
       {"records 2 and 3 every other tick", 2, {"uAWD_errorMsg2_fb", "uAWD_errorMsg3_fb"}},
       {"one record", 0, {"uAWD_errorMsg3_fb"}},
+      {"level true", 0, {"uAWD_errorMsg3_fb"}, R"({"FaultLevel": true})"},
+      {"unknown helm fault, every tick",
+       1,
+       {"uAWD_errorMsg3_fb"},
+       levelRecord(3),
+       unknownHelmFault,
+       1},
+      {"unknown helm fault, one record",
+       0,
+       {"uAWD_errorMsg2_fb"},
+       levelRecord(2),
+       unknownHelmFault,
+       1},
   };
   const int kTicks = 16;
-  // Two ticks in the fault status, then idle from the tick that leaves it on.
-  std::vector<int> settling(kTicks, 1);
-  settling[0] = settling[1] = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<CMOOSMsg> records;
-    for (const char* variable : c.variables) records.push_back(record(variable, levelRecord(2)));
+    for (const char* variable : c.variables) records.push_back(record(variable, c.text));
+    // In the fault status, then idle from the tick that leaves it on.
+    std::vector<int> settling(kTicks, 1);
+    std::fill_n(settling.begin(), c.faultTicks, 0);
     runTwoWaypoints();
     for (const char* run : {"the first task", "started again"}) {
       SCOPED_TRACE(run);
+      for (const std::vector<CMOOSMsg>& batch : c.helmRunning) tick(batch);
       std::vector<std::string> posted;
       std::vector<int> states;
       std::vector<int> errorCodes;
@@ -267,41 +290,75 @@ TEST_F(Faults, RepeatedFaultRecordsEndTheRunningTaskOnce) {
   }
 }
 
-// With no task running a record changes only the fault number: idle stays idle, manual control
-// stays manual, the safety rules still reach the helm, and an unknown helm fault is still posted
-// at every tick until the operator clears it.
-TEST_F(Faults, FaultRecordsWithNoTaskRunningSetOnlyTheFaultNumber) {
+// A record ends a task only when it finds the helm running with nothing else stopping it;
+// otherwise it changes only the fault number. Idle stays idle; manual control stays manual, also
+// when it is taken from a running task in the batch of the record; the safety rules still reach
+// the helm; an unknown helm fault taken before the helm ran, or whose helm a renewed connection
+// stopped, is still posted at every tick until the operator clears it; and a task started in the
+// batch of a record goes on to start the helm.
+TEST_F(Faults, FaultRecordsThatEndNoTaskSetOnlyTheFaultNumber) {
   const std::vector<std::string> rules{
       "OPREGION_UPDATES=max_time=1000#max_depth=30#min_altitude=0#polygon=pts={-80,-00:-30,-175:"
       "150,-100:95,25}",
       "MAXDEEP_UPDATES=max_depth=2"};
   const int kTicks = 8;
+  const std::vector<std::vector<CMOOSMsg>> helmStarted{{StartTask("p1")}, {}, {}};
   const struct {
     const char* what;
     std::vector<std::vector<CMOOSMsg>> prepare;  // ticks from idle, before the first record
     std::vector<CMOOSMsg> withFirstRecord;       // in the batch of the first record, before it
     std::vector<std::string> posted;
-    int state;  // the feedback's state from the second tick with records on
+    int state;                     // the feedback's state from the second tick with records on
+    bool renewConnection = false;  // the bus connection is renewed after the preparation
+    std::vector<int> recordTicks = {0, 2, 4, 6};
   } cases[] = {
       {"idle", {}, {}, {}, 1},
       {"manual", {}, {Number("uManual_enable_cmd", 1)}, ResetPostings(), 2},
+      {"manual, taken from a running task",
+       helmStarted,
+       {Number("uManual_enable_cmd", 1)},
+       ResetPostings(),
+       2},
       {"safety rules", {}, {Text("SendSaftRules", "true")}, Joined({rules, ResetPostings()}), 1},
+      {"safety rules, asked for while a task runs",
+       helmStarted,
+       {Text("SendSaftRules", "true")},
+       Joined({rules, ResetPostings()}),
+       1},
       {"unknown helm fault",
        {{StartTask("p1")}, {Text("TaskFault", "SonarOut")}, {}},
        {},
        std::vector<std::string>(kTicks, "uMission_fault_fb=99"),
        0},
+      {"unknown helm fault, the helm stopped by a renewed connection",
+       {{StartTask("p1")}, {}, {}, {Text("TaskFault", "SonarOut")}, {}, {}},
+       {},
+       std::vector<std::string>(kTicks, "uMission_fault_fb=99"),
+       0,
+       true},
+      {"started, the helm not yet running",
+       {},
+       {StartTask("p1")},
+       Joined({Wp1Postings(), {"RUN=true", "MOOS_MANUAL_OVERRIDE=false"}}),
+       3,
+       false,
+       {0, 1, 2}},
   };
   writeStore(Store({TwoWaypoints()}));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     startIdle();
     for (const std::vector<CMOOSMsg>& batch : c.prepare) tick(batch);
+    if (c.renewConnection) {
+      ASSERT_TRUE(harness->Connect());
+      takePostings();
+    }
     std::vector<std::string> posted;
     std::vector<int> states;
     for (int i = 0; i < kTicks; ++i) {
       std::vector<CMOOSMsg> batch = i == 0 ? c.withFirstRecord : std::vector<CMOOSMsg>{};
-      if (i % 2 == 0) batch.push_back(record("uAWD_errorMsg2_fb", levelRecord(2)));
+      if (std::count(c.recordTicks.begin(), c.recordTicks.end(), i) > 0)
+        batch.push_back(record("uAWD_errorMsg2_fb", levelRecord(2)));
       const std::vector<std::string> now = tick(batch);
       posted.insert(posted.end(), now.begin(), now.end());
       if (i > 0) states.push_back(feedback["state"].asInt());
@@ -318,6 +375,8 @@ TEST_F(Faults, RecordsWithoutALevelChangeNothing) {
     std::string text;
   } cases[] = {
       {"uAWD_errorMsg2_fb", levelRecord(0)},
+      {"uAWD_errorMsg2_fb", R"({"FaultLevel": false})"},
+      {"uAWD_errorMsg2_fb", R"({"FaultLevel": 0.9})"},  // an integer reading keeps the 0
       {"uAWD_errorMsg2_fb", "not json"},
       {"uAWD_errorMsg2_fb", R"({"FaultLevel": 2)"},  // cut short
       {"uAWD_errorMsg2_fb", R"({"CurrentTime": "x"})"},

@@ -1,5 +1,6 @@
 // The download service on a listener of its own: transfers in queue order on one connection,
-// the "sendSize: " prints, downloaders that go away, and the bounded queue.
+// the "sendSize: " prints, downloaders that go away, and the bounded queue; and, through the
+// application, its floor rate as the block key DownloadFloorRate.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -15,6 +16,7 @@
 #include "DownloadService.h"
 #include "ProcessSupport.h"
 #include "SocketIo.h"
+#include "TopsideLinkFixture.h"
 #include "dune/DUNE.h"
 
 namespace {
@@ -29,11 +31,13 @@ class Downloader {
     m_socket = std::make_unique<Network::TCPSocket>();
     return m_socket->connect(Network::Address::Loopback, port);
   }
-  // Reads exactly `count` bytes; false when the stream ends or stalls first.
-  bool read(size_t count, std::string& bytes) {
+  // Reads exactly `count` bytes, as they come or, with `perMillisecond`, at most that many bytes
+  // a millisecond; false when the stream ends or stalls first.
+  bool read(size_t count, std::string& bytes, size_t perMillisecond = 0) {
     bytes.clear();
-    std::vector<char> buffer(1 << 16);
+    std::vector<char> buffer(perMillisecond > 0 ? perMillisecond : 1 << 16);
     while (bytes.size() < count) {
+      if (perMillisecond > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       pollfd entry{m_socket->getNativeHandle(), POLLIN, 0};
       if (::poll(&entry, 1, static_cast<int>(kPatience * 1000)) <= 0) return false;
       const long got = m_socket->read(buffer.data(), std::min(buffer.size(), count - bytes.size()));
@@ -261,6 +265,29 @@ TEST_F(Downloads, ADownloaderThatStopsReadingOrTricklesCannotHoldTheQueue) {
   }
 }
 
+// A floor rate far below any transfer's (the key takes any rate above 0) gives a time limit
+// beyond what the clock holds: the transfer then has none but the no-progress limit.
+TEST_F(Downloads, AFloorRateNearZeroLeavesOnlyTheNoProgressLimit) {
+  topsidelink::DownloadLimits limits;
+  limits.floorBytesPerSecond = 1e-300;
+  openService(limits);
+  const std::string content = makeFile("large.csv", 64 << 20);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(service->enqueue({root, "large.csv"}));
+  Downloader downloader;
+  ASSERT_TRUE(downloader.connect(service->localPort()));
+  std::string bytes;
+  const bool whole = downloader.read(content.size(), bytes);
+  const bool done = waitDone(1);
+  testing::internal::GetCapturedStdout();
+  const std::string errors = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(whole) << bytes.size() << " bytes; " << errors;
+  EXPECT_TRUE(bytes == content);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(errors, "");
+}
+
 TEST_F(Downloads, TheQueueHoldsAtMostItsLimitAndDropsTheRestWithOneLineEach) {
   makeFile("a.csv", 10);
   testing::internal::CaptureStderr();
@@ -293,6 +320,75 @@ TEST_F(Downloads, ARestartRebindsThePortWhileTheOldConnectionCloses) {
   const std::string output = testing::internal::GetCapturedStdout();
   EXPECT_TRUE(service->isListening()) << output;
   EXPECT_EQ(output.find("bind socket error"), std::string::npos) << output;
+}
+
+// The floor rate as the application's block key.
+class DownloadFloorRate : public TopsideLinkFixture {
+ protected:
+  // Started with the block lines; what it printed on standard error meanwhile.
+  std::string startWith(const std::string& blockLines,
+                        topsidelink::Timeouts timeouts = topsidelink::Timeouts()) {
+    testing::internal::CaptureStderr();
+    start("LogDir = " + scratchDir() + "/logs\n", timeouts, blockLines);
+    return testing::internal::GetCapturedStderr();
+  }
+};
+
+TEST_F(DownloadFloorRate, TheKeyIsReadAndAValueThatIsNoRateKeepsTheDefault) {
+  const struct {
+    std::string line;
+    double rate;
+  } rows[] = {{"", 32768},
+              {"  DownloadFloorRate = 1024\n", 1024},
+              {"  downloadfloorrate = 2.5e6\n", 2.5e6},
+              {"  DownloadFloorRate = 0.5\n", 0.5}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.line);
+    EXPECT_EQ(startWith(row.line), "");
+    EXPECT_EQ(app->downloadService().limits().floorBytesPerSecond, row.rate);
+    EXPECT_EQ(app->downloadService().limits().noProgressSeconds, 30);
+  }
+  for (const char* value : {"0", "-1", "abc", "1e400", "nan", "32 KiB"}) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(startWith(std::string("  DownloadFloorRate = ") + value + "\n"),
+              std::string("Ignored DownloadFloorRate = ") + value +
+                  ": not a rate in bytes per second (above 0); keeping 32768.\n");
+    EXPECT_EQ(app->downloadService().limits().floorBytesPerSecond, 32768);
+  }
+}
+
+// A downloader that takes the file steadily but more slowly than the limits the test hands the
+// service (a 64 MiB file within 2 s of no progress plus its size at 1 GiB/s) is cut off under
+// those limits, and served whole once the key sets the floor below its pace. The file is far
+// larger than what the connection holds, so the downloader's pace is the transfer's.
+TEST_F(DownloadFloorRate, ASteadyDownloaderAboveTheFloorIsServedWhole) {
+  topsidelink::Timeouts timeouts;
+  timeouts.downloads.noProgressSeconds = 2;
+  timeouts.downloads.floorBytesPerSecond = 1 << 30;
+  EXPECT_EQ(startWith("  DownloadFloorRate = 32768\n", timeouts), "");
+  const std::string run = "alpha/2023-11-16/103058";
+  fs::create_directories(scratchDir() + "/logs/" + run);
+  std::string content(64 << 20, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>((i * 131) % 251);
+  std::ofstream(scratchDir() + "/logs/" + run + "/auv.csv", std::ios::binary) << content;
+
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  dispatch(logBookRequest(IMC::LogBookControl::LBC_GET, "RETR",
+                          R"({")" + run + R"(": {"auv": {"file": "auv.csv"}}})"));
+  Downloader downloader;
+  ASSERT_TRUE(downloader.connect(app->downloadPort()));
+  std::string bytes;
+  // At most 16 KiB a millisecond: 4 s or more for the file.
+  const bool whole = downloader.read(content.size(), bytes, 16 << 10);
+  const bool done = testsupport::WaitUntil(
+      [&] { return app->downloadService().transfersDone() == 1; }, kPatience);
+  testing::internal::GetCapturedStdout();
+  const std::string errors = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(whole) << bytes.size() << " bytes of " << content.size() << "; " << errors;
+  EXPECT_TRUE(bytes == content);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(errors, "");
 }
 
 }  // namespace

@@ -28,19 +28,6 @@ class LogBookRequests : public TopsideLinkFixture {
       std::ofstream(logRoot() + "/" + key + "/" + name) << name;
   }
 
-  static IMC::LogBookControl request(uint8_t command, const std::string& context,
-                                     const std::string& text = "",
-                                     uint8_t type = IMC::LogBookEntry::LBET_INFO) {
-    IMC::LogBookControl control;
-    control.command = command;
-    IMC::LogBookEntry entry;
-    entry.type = type;
-    entry.context = context;
-    entry.text = text;
-    control.msg.push_back(entry);
-    return control;
-  }
-
   // The reply that reaches `console` for the request, or null when there is none: a GET_STATE
   // asked right after it marks where its reply would have come.
   std::unique_ptr<IMC::LogBookControl> ask(ImcConsole& console,
@@ -81,7 +68,7 @@ TEST_F(LogBookRequests, ListRepliesToEveryConsoleWithOrWithoutTheTrailingSlash) 
     ImcConsole& asking = connectConsole();
     ImcConsole& other = connectConsole();
     const std::unique_ptr<IMC::LogBookControl> reply =
-        ask(asking, request(IMC::LogBookControl::LBC_GET, "LIST"));
+        ask(asking, logBookRequest(IMC::LogBookControl::LBC_GET, "LIST"));
     ASSERT_NE(reply, nullptr);
     const std::unique_ptr<IMC::LogBookControl> copy =
         other.receiveOf<IMC::LogBookControl>(kPatience);
@@ -111,11 +98,11 @@ TEST_F(LogBookRequests, RequestsWithoutLogDirOrOfOtherKindsGetNoReply) {
   };
   const std::string logDir = "LogDir = " + logRoot() + "\n";
   const std::vector<Row> rows = {
-      {"", request(IMC::LogBookControl::LBC_GET, "LIST")},
+      {"", logBookRequest(IMC::LogBookControl::LBC_GET, "LIST")},
       {logDir.c_str(),
-       request(IMC::LogBookControl::LBC_GET, "LIST", "", IMC::LogBookEntry::LBET_WARNING)},
-      {logDir.c_str(), request(IMC::LogBookControl::LBC_CLEAR, "LIST")},
-      {logDir.c_str(), request(IMC::LogBookControl::LBC_GET, "DELE")},
+       logBookRequest(IMC::LogBookControl::LBC_GET, "LIST", "", IMC::LogBookEntry::LBET_WARNING)},
+      {logDir.c_str(), logBookRequest(IMC::LogBookControl::LBC_CLEAR, "LIST")},
+      {logDir.c_str(), logBookRequest(IMC::LogBookControl::LBC_GET, "DELE")},
       {logDir.c_str(), IMC::LogBookControl()},
   };
   for (const Row& row : rows) {
@@ -134,12 +121,12 @@ TEST_F(LogBookRequests, AMalformedRequestDoesNothingAtAll) {
   ImcConsole& console = connectConsole();
   const std::string text = R"({")" + kRun + R"(": {"auv": {"file": "auv.csv"}}, "z": 5})";
   testing::internal::CaptureStderr();
-  EXPECT_EQ(ask(console, request(IMC::LogBookControl::LBC_CLEAR, "DELE", text)), nullptr);
+  EXPECT_EQ(ask(console, logBookRequest(IMC::LogBookControl::LBC_CLEAR, "DELE", text)), nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_TRUE(fs::exists(logRoot() + "/" + kRun + "/auv.csv"));
 
   testing::internal::CaptureStderr();
-  EXPECT_EQ(ask(console, request(IMC::LogBookControl::LBC_GET, "RETR", text)), nullptr);
+  EXPECT_EQ(ask(console, logBookRequest(IMC::LogBookControl::LBC_GET, "RETR", text)), nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "parsing json failure\n");
   EXPECT_EQ(app->downloadService().pending(), 0u);
   EXPECT_EQ(app->downloadService().transfersDone(), 0u);
@@ -152,7 +139,7 @@ TEST_F(LogBookRequests, DeleteRepliesWithTheOutcomeOfEachFile) {
   const std::string text = R"({")" + kRun + R"(": {"auv": {"file": "auv.csv"},
                                                    "fault": {"file": "gone.csv"}}})";
   const std::unique_ptr<IMC::LogBookControl> reply =
-      ask(console, request(IMC::LogBookControl::LBC_CLEAR, "DELE", text));
+      ask(console, logBookRequest(IMC::LogBookControl::LBC_CLEAR, "DELE", text));
   ASSERT_NE(reply, nullptr);
   EXPECT_EQ(reply->msg[0]->context, "DELE");
   Json::Value result;
@@ -168,7 +155,7 @@ TEST_F(LogBookRequests, AReplyTooLargeForOnePacketSaysNull) {
   ImcConsole& console = connectConsole();
   testing::internal::CaptureStderr();
   const std::unique_ptr<IMC::LogBookControl> reply =
-      ask(console, request(IMC::LogBookControl::LBC_GET, "LIST"));
+      ask(console, logBookRequest(IMC::LogBookControl::LBC_GET, "LIST"));
   const std::string errors = testing::internal::GetCapturedStderr();
   ASSERT_NE(reply, nullptr);
   EXPECT_EQ(replyText(*reply), "null");
@@ -182,7 +169,8 @@ TEST_F(LogBookRequests, ManyRetrievalsWithoutADownloaderKeepOneWorker) {
   const size_t threads = threadCount();
   const std::string text = R"({")" + kRun + R"(": {"auv": {"file": "auv.csv"}}})";
   testing::internal::CaptureStdout();
-  for (int i = 0; i < 500; ++i) dispatch(request(IMC::LogBookControl::LBC_GET, "RETR", text));
+  for (int i = 0; i < 500; ++i)
+    dispatch(logBookRequest(IMC::LogBookControl::LBC_GET, "RETR", text));
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(app->downloadService().pending(), 500u);
   EXPECT_EQ(threadCount(), threads);
@@ -197,7 +185,7 @@ TEST_F(LogBookRequests, RetrievalsThatLeaveTheTreeQueueNothing) {
                                                    "fault": {"file": "../103058/fault.csv"},
                                                    "mission": {"file": "mission.csv"}}})";
   testing::internal::CaptureStdout();
-  dispatch(request(IMC::LogBookControl::LBC_GET, "RETR", text));
+  dispatch(logBookRequest(IMC::LogBookControl::LBC_GET, "RETR", text));
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(app->downloadService().pending(), 1u) << "only the mission log";
 }

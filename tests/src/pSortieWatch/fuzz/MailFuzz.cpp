@@ -47,6 +47,7 @@ const char* const kValues[] = {
     R"({"action":{}})",
     R"({"FaultLevel": 2})",
     R"({"FaultLevel": 0})",
+    R"({"FaultLevel": true})",
     R"({"FaultLevel": "3"})",
     R"({"FaultLevel": 1e300})",
     R"([1, 2])",

@@ -30,14 +30,16 @@ class TopsideLinkFixture : public testsupport::AppFixture<TopsideLink> {
     AppFixture::TearDown();
   }
 
-  // Starts the application with the plan store in the scratch folder and the given globals.
+  // Starts the application with the plan store in the scratch folder, the given globals and
+  // the given lines of its block.
   void start(const std::string& globals = "",
-             topsidelink::Timeouts timeouts = topsidelink::Timeouts()) {
-    ASSERT_TRUE(
-        startApp("pTopsideLink",
-                 "PlanConfigPath = " + storePath() + "\n" + globals +
-                     "\nProcessConfig = pTopsideLink\n{\n  AppTick = 4\n  CommsTick = 4\n}\n",
-                 endpoints(), timeouts));
+             topsidelink::Timeouts timeouts = topsidelink::Timeouts(),
+             const std::string& blockLines = "") {
+    ASSERT_TRUE(startApp("pTopsideLink",
+                         "PlanConfigPath = " + storePath() + "\n" + globals +
+                             "\nProcessConfig = pTopsideLink\n{\n  AppTick = 4\n  CommsTick = 4\n" +
+                             blockLines + "}\n",
+                         endpoints(), timeouts));
     ASSERT_NE(app->consolePort(), 0);
   }
 
@@ -114,6 +116,20 @@ class TopsideLinkFixture : public testsupport::AppFixture<TopsideLink> {
     request.op = op;
     request.plan_id = planId;
     return request;
+  }
+
+  // A log-book request of one entry.
+  static IMC::LogBookControl logBookRequest(uint8_t command, const std::string& context,
+                                            const std::string& text = "",
+                                            uint8_t type = IMC::LogBookEntry::LBET_INFO) {
+    IMC::LogBookControl control;
+    control.command = command;
+    IMC::LogBookEntry entry;
+    entry.type = type;
+    entry.context = context;
+    entry.text = text;
+    control.msg.push_back(entry);
+    return control;
   }
 
   static Json::Value samplePlan(const std::string& name,
