@@ -264,7 +264,11 @@ TEST_F(Faults, RepeatedFaultRecordsEndTheRunningTaskOnce) {
     runTwoWaypoints();
     for (const char* run : {"the first task", "started again"}) {
       SCOPED_TRACE(run);
-      for (const std::vector<CMOOSMsg>& batch : c.helmRunning) tick(batch);
+      // Each run's helm fault is a posting of its own: a command posting is taken once.
+      for (std::vector<CMOOSMsg> batch : c.helmRunning) {
+        for (CMOOSMsg& msg : batch) msg.SetTime(MOOSTime());
+        tick(batch);
+      }
       std::vector<std::string> posted;
       std::vector<int> states;
       std::vector<int> errorCodes;
