@@ -5,8 +5,10 @@
 //   block_on = VAR         on mail VAR = n, pause the application thread n seconds
 //   startup_post = VAR=x   posted (as a text) by OnStartUp
 //   fail_startup = true    OnStartUp returns false
+//   iterate_without_comms = true   Iterate runs also while not connected
 // It prints one line per event on standard output: "CONNECT n", "STARTUP", "BATCH n",
-// "MAIL key time source value", "FIRST_ITERATE", "BLOCK_BEGIN", "BLOCK_END", "RUN_RETURNED",
+// "MAIL key time source value", "FIRST_ITERATE", "ITERATE_DISCONNECTED" (the first step run
+// while not connected), "BLOCK_BEGIN", "BLOCK_END", "RUN_RETURNED",
 // and "READY" once the server has its subscriptions: after start-up it posts <NAME>_READY,
 // to which it subscribes last, and its own posting coming back shows that the server has taken
 // every subscription before it. Tests post to it only after READY.
@@ -70,6 +72,8 @@ class BusProbe : public CMOOSApp {
           m_StartupPosts.emplace_back(Trim(value.substr(0, inner)), Trim(value.substr(inner + 1)));
       } else if (key == "fail_startup") {
         m_FailStartup = value == "true";
+      } else if (key == "iterate_without_comms") {
+        SetIterateWithoutComms(value == "true");
       }
     }
     MOOSTrace("STARTUP\n");
@@ -112,6 +116,10 @@ class BusProbe : public CMOOSApp {
   bool Iterate() override {
     if (!m_Iterated) MOOSTrace("FIRST_ITERATE\n");
     m_Iterated = true;
+    if (!m_IteratedDisconnected && !IsConnected()) {
+      MOOSTrace("ITERATE_DISCONNECTED\n");
+      m_IteratedDisconnected = true;
+    }
     return true;
   }
 
@@ -127,6 +135,7 @@ class BusProbe : public CMOOSApp {
   std::mutex m_Lock;  // the configuration, read by both threads
   int m_Connections = 0;
   bool m_Iterated = false;
+  bool m_IteratedDisconnected = false;
   bool m_Ready = false;
   bool m_FailStartup = false;
   std::vector<std::string> m_Subscriptions;
