@@ -103,8 +103,10 @@ class HullLink : public CMOOSApp {
   bool handleMotionControl(const CMOOSMsg& msg);
   bool handleManualEnable(const CMOOSMsg& msg);
   void loadCommandTimeout();
-  // Thrust and the four angles to 0: the board stops driving.
-  void restActuators();
+  // The rest frame's fields into `command`: those of the constructor's command (thrust 0,
+  // heading, depth and the four angles 0); drive mode, manual mode and enable bytes untouched.
+  static void putAtRest(AUVExecuteCommand& command);
+  bool commandAtRest() const;
   // Puts the actuators at rest, with one line, when the last actuator command is too old.
   void restStaleCommand();
   // Prints the parse failure of a JSON command on standard error; false (the command refused).

@@ -1,6 +1,7 @@
 // The drive commands: the manual-enable flag chooses whose commands drive the board, the manual
 // drive command (operator) and the actuator command record (motion control) fill the command
 // image and send it at once; an actuator command that is not renewed in time is put at rest.
+#include <array>
 #include <iostream>
 
 #include "HullLink.h"
@@ -84,7 +85,7 @@ bool HullLink::handleManualEnable(const CMOOSMsg& msg) {
   const bool manual = value == 1.0;
   if (manual != executeCommand.manual_mode) {
     // The board must not keep driving on the other mode's last command.
-    restActuators();
+    putAtRest(executeCommand);
     commandWatch.forget();
   }
   executeCommand.drive_mode = manual ? 2 : 0xFF;
@@ -92,22 +93,33 @@ bool HullLink::handleManualEnable(const CMOOSMsg& msg) {
   return true;
 }
 
-void HullLink::restActuators() {
-  executeCommand.thrust = 0;
-  executeCommand.helm_top_angle = 0;
-  executeCommand.helm_bottom_angle = 0;
-  executeCommand.helm_left_angle = 0;
-  executeCommand.helm_right_angle = 0;
+void HullLink::putAtRest(AUVExecuteCommand& command) {
+  const AUVExecuteCommand rest;
+  command.thrust = rest.thrust;
+  command.yaw = rest.yaw;
+  command.depth = rest.depth;
+  command.helm_top_angle = rest.helm_top_angle;
+  command.helm_bottom_angle = rest.helm_bottom_angle;
+  command.helm_left_angle = rest.helm_left_angle;
+  command.helm_right_angle = rest.helm_right_angle;
+}
+
+bool HullLink::commandAtRest() const {
+  AUVExecuteCommand now = executeCommand;
+  AUVExecuteCommand rested = executeCommand;
+  putAtRest(rested);
+  std::array<uint8_t, kCommandFrameSize> nowFrame{};
+  std::array<uint8_t, kCommandFrameSize> restFrame{};
+  boardframes::writeCommandFrame(now, nowFrame.data());
+  boardframes::writeCommandFrame(rested, restFrame.data());
+  return nowFrame == restFrame;
 }
 
 void HullLink::restStaleCommand() {
   // Manual driving is not timed: an operator's command holds until the next.
   if (executeCommand.manual_mode || !commandWatch.expired(MOOSTime())) return;
-  const AUVExecuteCommand& c = executeCommand;
-  const bool atRest = c.thrust == 0 && c.helm_top_angle == 0 && c.helm_bottom_angle == 0 &&
-                      c.helm_left_angle == 0 && c.helm_right_angle == 0;
-  if (atRest) return;  // an all-stop that has aged: nothing to stop
-  restActuators();
+  if (commandAtRest()) return;  // an all-stop that has aged: nothing to stop
+  putAtRest(executeCommand);
   std::cerr << "No actuator command for more than " << commandWatch.limit()
             << " s: sending the rest frame until the next one." << std::endl;
 }

@@ -57,9 +57,6 @@ struct Case {
   std::string block;    // lines of the board link's block
   std::string startup;  // what start-up prints on standard error
   std::vector<Event> events;
-  // Whether a rest frame is the constructor's frame byte for byte; after manual driving it
-  // keeps the manual heading, which is no actuator value.
-  bool restIsConstructorFrame = true;
 };
 
 CMOOSMsg command(const char* text) {
@@ -124,7 +121,7 @@ class HullLinkCommandTimeout : public HullLinkFixture {
       ASSERT_GT(board->received().size(), before) << when;
       const std::vector<uint8_t> frame = lastFrame();
       EXPECT_EQ(actuatorsOf(frame), e.frame) << when;
-      if (e.frame == kRest && c.restIsConstructorFrame) {
+      if (e.frame == kRest) {
         EXPECT_EQ(frame, restFrame) << when << ": the whole rest frame";
       }
     }
@@ -191,12 +188,12 @@ TEST_F(HullLinkCommandTimeout, StaleActuatorCommandsGiveWayToTheRestFrame) {
             kManual40,
             ""},
            {3600, {}, kManual40, ""},  // the operator's command holds until the next
+           // The rest frame is the constructor's, the manual heading gone with the rest.
            {3601, {manualEnable(0)}, kRest, ""},
            {3700, {}, kRest, ""},  // back in automatic mode: no command to time
            {3700, {command(kHalfAhead)}, kHalf, ""},
            {3702.25, {}, kRest, kStale2},
-       },
-       false},
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
