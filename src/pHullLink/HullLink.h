@@ -1,8 +1,8 @@
 // The board link: turns actuator and manual-driving commands into command frames for the
-// embedded control board (TCP 127.0.0.1:8001), writes the current frame on every step (the rest
-// frame once motion control's command, by its posting time, is older than the block key
-// CommandTimeout), posts a device-monitor record for every block of bytes the board sends, and
-// keeps the mission origin and its file.
+// embedded control board (TCP 127.0.0.1:8001), writes the current frame on every step, also while
+// the bus is down (the rest frame once motion control's command, by its posting time, is older
+// than the block key CommandTimeout), posts a device-monitor record for every block of bytes the
+// board sends, and keeps the mission origin and its file.
 #pragma once
 
 #include <json/json.h>

@@ -222,4 +222,36 @@ TEST_F(HullLinkProcess, ARestartedLinkDoesNotTakeTheLastCommandOnceItIsStale) {
   expectWholeValidFrames();
 }
 
+// With the bus server gone the step goes on: the board gets the rest frame once the held command
+// is older than the limit, and nothing but the rest frame after it.
+TEST_F(HullLinkProcess, TheBoardComesToRestWhileTheBusIsDown) {
+  ASSERT_TRUE(board.listen(kBoardPort));
+  startHullLink(kTimeoutLine);
+  ASSERT_TRUE(board.accept(kPatience));
+  driveWithThrust40();
+  server.Kill();
+  board.pump(0);
+  const size_t from = board.received().size();
+
+  const auto firstRest = [&](const std::vector<const uint8_t*>& frames) {
+    return std::find_if(frames.begin(), frames.end(), atRest);
+  };
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] {
+        board.pump(0.05);
+        const std::vector<const uint8_t*> frames = framesFrom(from);
+        return std::distance(firstRest(frames), frames.end()) >= 8;
+      },
+      kPatience))
+      << "no rest frame (or too few frames) after the bus server was killed\n"
+      << hullLink.Output();
+  const std::vector<const uint8_t*> frames = framesFrom(from);
+  EXPECT_TRUE(std::all_of(firstRest(frames), frames.end(), atRest))
+      << "a frame with thrust or angles after the rest frame";
+  EXPECT_EQ(
+      bustest::LinesStartingWith(hullLink.Output(), "No actuator command for more than").size(), 1u)
+      << hullLink.Output();
+  expectWholeValidFrames();
+}
+
 }  // namespace
