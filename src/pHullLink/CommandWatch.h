@@ -1,6 +1,8 @@
 // Age limit of the actuator command: motion control posts one on every step while it holds
 // control, so a command that has not been renewed within the limit means motion control is gone
-// and the board must not go on driving with it.
+// and the board must not go on driving with it. A command's age is taken from its posting time,
+// not from its arrival: the bus server hands a subscriber that starts or reconnects the last
+// posting, and mail held up in a stalled server arrives late in one burst.
 #pragma once
 
 #include <string>
@@ -15,29 +17,44 @@ constexpr double kDefaultCommandTimeout = 2.0;
 // number of 0 or more.
 bool readCommandTimeout(const std::string& text, double& seconds);
 
-// Watches the age of the last actuator command taken, on the application's clock.
+// Watches the age of the last actuator command taken, by its posting time on the application's
+// clock.
 class CommandWatch {
  public:
   // 0 turns the check off.
   void setLimit(double seconds) { limitSeconds = seconds; }
   double limit() const { return limitSeconds; }
 
-  // An actuator command was taken at `now`.
-  void taken(double now) {
+  // Whether a command posted at `postedAt` may drive the board at `now`: posted no more than the
+  // limit ago, and not ahead of the clock by more than the limit either, so that a clock step
+  // either way counts as stale. Always true with the check off.
+  bool fresh(double postedAt, double now) const;
+
+  // An actuator command posted at `postedAt` was taken.
+  void taken(double postedAt) {
     watching = true;
-    takenAt = now;
+    takenPostedAt = postedAt;
+    staleReported = false;
   }
   // No command is held any more (the actuators were put at rest).
   void forget() { watching = false; }
 
-  // True once the command watched is older than the limit at `now`; it is then forgotten, so
-  // each stale command is reported once.
+  // True once the command watched is no longer fresh at `now`; it is then forgotten, so each
+  // stale command is reported once.
   bool expired(double now);
+  // Seconds from the posting of the command watched (or last watched) to `now`; negative when
+  // its time lies ahead of the clock.
+  double age(double now) const { return now - takenPostedAt; }
+
+  // A stale command was refused: true for the first one since a command was last taken, so
+  // that a run of them is reported once.
+  bool firstRefusal();
 
  private:
   double limitSeconds = kDefaultCommandTimeout;
   bool watching = false;
-  double takenAt = 0;
+  double takenPostedAt = 0;
+  bool staleReported = false;
 };
 
 }  // namespace hulllink

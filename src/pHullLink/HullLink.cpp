@@ -13,7 +13,11 @@ constexpr int kConnectWaitMs = 200;  // bounded wait for the loopback handshake
 constexpr int kReadWaitMs = 500;     // reader wake-up to notice the destructor
 }  // namespace
 
-HullLink::HullLink(hulllink::BoardEndpoint board) : boardEndpoint(std::move(board)) {}
+HullLink::HullLink(hulllink::BoardEndpoint board) : boardEndpoint(std::move(board)) {
+  // The board must go on getting frames while the bus is down: the current command, and the
+  // rest frame once it has aged.
+  SetIterateWithoutComms(true);
+}
 
 HullLink::~HullLink() {
   stopReader();

@@ -1,8 +1,8 @@
 // The board link: turns actuator and manual-driving commands into command frames for the
-// embedded control board (TCP 127.0.0.1:8001), writes the current frame on every step (the rest
-// frame once motion control's command is older than the block key CommandTimeout), posts a
-// device-monitor record for every block of bytes the board sends, and keeps the mission origin
-// and its file.
+// embedded control board (TCP 127.0.0.1:8001), writes the current frame on every step, also while
+// the bus is down (the rest frame once motion control's command, by its posting time, is older
+// than the block key CommandTimeout), posts a device-monitor record for every block of bytes the
+// board sends, and keeps the mission origin and its file.
 #pragma once
 
 #include <json/json.h>
@@ -105,10 +105,15 @@ class HullLink : public CMOOSApp {
   bool handleMotionControl(const CMOOSMsg& msg);
   bool handleManualEnable(const CMOOSMsg& msg);
   void loadCommandTimeout();
-  // Thrust and the four angles to 0: the board stops driving.
-  void restActuators();
-  // Puts the actuators at rest, with one line, when the last actuator command is too old.
+  // The rest frame's fields into `command`: those of the constructor's command (thrust 0,
+  // heading, depth and the four angles 0); drive mode, manual mode and enable bytes untouched.
+  static void putAtRest(AUVExecuteCommand& command);
+  bool commandAtRest() const;
+  // Puts the actuators at rest, with one line, when the last actuator command is stale.
   void restStaleCommand();
+  // An actuator command too old (or too far ahead of the clock) when it came: not taken, one
+  // line for the first of a run; false (the command refused).
+  bool refuseStaleCommand(const CMOOSMsg& msg);
   // Prints the parse failure of a JSON command on standard error; false (the command refused).
   static bool reportParseFailure();
 

@@ -1,7 +1,10 @@
 // The drive commands: the manual-enable flag chooses whose commands drive the board, the manual
 // drive command (operator) and the actuator command record (motion control) fill the command
-// image and send it at once; an actuator command that is not renewed in time is put at rest.
+// image and send it at once; an actuator command that is already stale when it comes is not
+// taken, and one that is not renewed in time is put at rest.
+#include <array>
 #include <iostream>
+#include <sstream>
 
 #include "HullLink.h"
 #include "JsonReadings.h"
@@ -11,6 +14,16 @@
 namespace {
 constexpr int kThrustLimit = 100;
 constexpr int kAngleLimit = 30;
+
+// "3.5 s ago", or "600 s ahead of the clock" for a negative age.
+std::string postingAge(double seconds) {
+  std::ostringstream text;
+  if (seconds < 0)
+    text << -seconds << " s ahead of the clock";
+  else
+    text << seconds << " s ago";
+  return text.str();
+}
 }  // namespace
 
 bool HullLink::reportParseFailure() {
@@ -69,12 +82,13 @@ bool HullLink::handleMotionControl(const CMOOSMsg& msg) {
       !jsontext::readIntMember(command, "rudder", rudder) ||
       !jsontext::readIntMember(command, "elevator", elevator))
     return reportParseFailure();
+  if (!commandWatch.fresh(msg.GetTime(), MOOSTime())) return refuseStaleCommand(msg);
   executeCommand.thrust = convertIntToUchar(thrust, -kThrustLimit, kThrustLimit);
   executeCommand.helm_top_angle = convertIntToUchar(rudder, -kAngleLimit, kAngleLimit);
   executeCommand.helm_bottom_angle = executeCommand.helm_top_angle;
   executeCommand.helm_left_angle = convertIntToUchar(elevator, -kAngleLimit, kAngleLimit);
   executeCommand.helm_right_angle = executeCommand.helm_left_angle;
-  commandWatch.taken(MOOSTime());
+  commandWatch.taken(msg.GetTime());
   sendCommandImage();
   return true;
 }
@@ -84,7 +98,7 @@ bool HullLink::handleManualEnable(const CMOOSMsg& msg) {
   const bool manual = value == 1.0;
   if (manual != executeCommand.manual_mode) {
     // The board must not keep driving on the other mode's last command.
-    restActuators();
+    putAtRest(executeCommand);
     commandWatch.forget();
   }
   executeCommand.drive_mode = manual ? 2 : 0xFF;
@@ -92,22 +106,48 @@ bool HullLink::handleManualEnable(const CMOOSMsg& msg) {
   return true;
 }
 
-void HullLink::restActuators() {
-  executeCommand.thrust = 0;
-  executeCommand.helm_top_angle = 0;
-  executeCommand.helm_bottom_angle = 0;
-  executeCommand.helm_left_angle = 0;
-  executeCommand.helm_right_angle = 0;
+bool HullLink::refuseStaleCommand(const CMOOSMsg& msg) {
+  if (commandWatch.firstRefusal()) {
+    std::cerr << "Ignored a stale actuator command, posted "
+              << postingAge(MOOSTime() - msg.GetTime()) << " (limit " << commandWatch.limit()
+              << " s); the next ones are ignored silently until a fresh one." << std::endl;
+  }
+  return false;
+}
+
+void HullLink::putAtRest(AUVExecuteCommand& command) {
+  const AUVExecuteCommand rest;
+  command.thrust = rest.thrust;
+  command.yaw = rest.yaw;
+  command.depth = rest.depth;
+  command.helm_top_angle = rest.helm_top_angle;
+  command.helm_bottom_angle = rest.helm_bottom_angle;
+  command.helm_left_angle = rest.helm_left_angle;
+  command.helm_right_angle = rest.helm_right_angle;
+}
+
+bool HullLink::commandAtRest() const {
+  AUVExecuteCommand now = executeCommand;
+  AUVExecuteCommand rested = executeCommand;
+  putAtRest(rested);
+  std::array<uint8_t, kCommandFrameSize> nowFrame{};
+  std::array<uint8_t, kCommandFrameSize> restFrame{};
+  boardframes::writeCommandFrame(now, nowFrame.data());
+  boardframes::writeCommandFrame(rested, restFrame.data());
+  return nowFrame == restFrame;
 }
 
 void HullLink::restStaleCommand() {
   // Manual driving is not timed: an operator's command holds until the next.
-  if (executeCommand.manual_mode || !commandWatch.expired(MOOSTime())) return;
-  const AUVExecuteCommand& c = executeCommand;
-  const bool atRest = c.thrust == 0 && c.helm_top_angle == 0 && c.helm_bottom_angle == 0 &&
-                      c.helm_left_angle == 0 && c.helm_right_angle == 0;
-  if (atRest) return;  // an all-stop that has aged: nothing to stop
-  restActuators();
-  std::cerr << "No actuator command for more than " << commandWatch.limit()
-            << " s: sending the rest frame until the next one." << std::endl;
+  const double now = MOOSTime();
+  if (executeCommand.manual_mode || !commandWatch.expired(now)) return;
+  if (commandAtRest()) return;  // an all-stop that has aged: nothing to stop
+  putAtRest(executeCommand);
+  if (commandWatch.age(now) < 0) {
+    std::cerr << "The last actuator command was posted more than " << commandWatch.limit()
+              << " s ahead of the clock: sending the rest frame until the next one." << std::endl;
+  } else {
+    std::cerr << "No actuator command for more than " << commandWatch.limit()
+              << " s: sending the rest frame until the next one." << std::endl;
+  }
 }

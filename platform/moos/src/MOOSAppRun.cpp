@@ -131,7 +131,8 @@ bool CMOOSApp::RunLoop() {
       if (!OnNewMail(mail) && m_bQuitOnIterateFail)
         return MOOSFail("%s: OnNewMail failed; quitting", m_sAppName.c_str());
     }
-    if (m_pComms->IsConnected() && !Iterate() && m_bQuitOnIterateFail)
+    const bool stepping = m_bIterateWithoutComms || m_pComms->IsConnected();
+    if (stepping && !Iterate() && m_bQuitOnIterateFail)
       return MOOSFail("%s: Iterate failed; quitting", m_sAppName.c_str());
     deadline = MOOS::NextTickDeadline(deadline, since_origin(), period);
   }

@@ -1,5 +1,5 @@
 // CMOOSApp::Run in a real program (pBusProbe) against the real MOOSDB: start-up order, mission
-// file handling, postings made while disconnected.
+// file handling, postings made while disconnected, steps without the bus.
 #include <gtest/gtest.h>
 
 #include "ProcessFixture.h"
@@ -71,6 +71,25 @@ TEST_F(RunLoopWithServer, PostingsMadeWhileDisconnectedAreSentOnConnect) {
   ASSERT_TRUE(bustest::WaitForLine(probe, "FIRST_ITERATE", kPatience));
   std::string log = probe.Output();
   EXPECT_GT(LineIndex(log, "FIRST_ITERATE"), LineIndex(log, "CONNECT 1"));
+}
+
+TEST_F(RunLoopWithServer, WithIterateWithoutCommsTheStepsGoOnWithoutTheBus) {
+  const std::string block = Block("pAlone", {"iterate_without_comms = true"});
+  // Before any connection: no server at all.
+  ChildProcess alone;
+  ASSERT_TRUE(bustest::StartProbe(alone, kBusPort, "pAlone", block, {"--moos_connect_timeout=0"}));
+  ASSERT_TRUE(bustest::WaitForLine(alone, "ITERATE_DISCONNECTED", kPatience)) << alone.Output();
+  EXPECT_EQ(LineIndex(alone.Output(), "CONNECT"), -1) << alone.Output();
+  alone.Stop();
+
+  // During an outage: the server is killed under a connected probe.
+  ASSERT_TRUE(server.Start(kBusPort));
+  ChildProcess probe;
+  ASSERT_TRUE(bustest::StartProbe(probe, kBusPort, "pAlone", block));
+  ASSERT_TRUE(bustest::WaitForLine(probe, "READY", kPatience)) << probe.Output();
+  ASSERT_TRUE(bustest::WaitForLine(probe, "FIRST_ITERATE", kPatience)) << probe.Output();
+  server.Kill();
+  ASSERT_TRUE(bustest::WaitForLine(probe, "ITERATE_DISCONNECTED", kPatience)) << probe.Output();
 }
 
 TEST_F(RunLoopWithServer, CommandLineSwitchesOverrideTheMission) {

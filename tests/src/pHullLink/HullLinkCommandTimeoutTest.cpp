@@ -1,6 +1,9 @@
 // The age limit of the actuator command, on the fake clock against a fake board: a command that
 // motion control has not renewed within CommandTimeout seconds gives way to the rest frame, with
-// one line per stale episode, until the next command; manual driving is not timed.
+// one line per stale episode, until the next command; a command's age is that of its posting,
+// so one that comes already stale is never sent; manual driving is not timed.
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -11,7 +14,10 @@
 
 namespace {
 
-constexpr double kWait = 10.0;  // generous: the machine may be loaded
+constexpr double kWait = 10.0;     // generous: the machine may be loaded
+constexpr double kStart = 1000.0;  // the fake clock at the start of each case
+// The posting time of an event's message: that of the event itself.
+constexpr double kAtEvent = std::numeric_limits<double>::quiet_NaN();
 const char* const kParseFailure = "Failed to parse JSON string.\n";
 const char* const kStale2 =
     "No actuator command for more than 2 s: sending the rest frame until the next one.\n";
@@ -20,6 +26,18 @@ const char* const kStale05 =
 const char* const kFullAhead = R"({"thrust": 100, "rudder": 1, "elevator": -1, "mode": 2})";
 const char* const kHalfAhead = R"({"thrust": 50, "rudder": -20, "elevator": 10, "mode": 2})";
 const char* const kAllStop = R"({"thrust": 0, "rudder": 0, "elevator": 0, "mode": 2})";
+const char* const kAhead2 =
+    "The last actuator command was posted more than 2 s ahead of the clock: sending the rest "
+    "frame until the next one.\n";
+
+// The line for the first of a run of commands that came already stale.
+std::string ignored(const std::string& posted) {
+  return "Ignored a stale actuator command, posted " + posted +
+         " (limit 2 s); the next ones are ignored silently until a fresh one.\n";
+}
+std::string thrustOnly(int thrust) {
+  return R"({"thrust": )" + std::to_string(thrust) + R"(, "rudder": 0, "elevator": 0, "mode": 2})";
+}
 
 // The command fields of a frame: drive mode, thrust, rudder (top and bottom) and elevator (left
 // and right) bytes.
@@ -37,14 +55,17 @@ constexpr Actuators kRest{0xFF, 0x00, 0x00, 0x00};
 constexpr Actuators kFull{0xFF, 0x64, 0x01, 0x81};
 constexpr Actuators kHalf{0xFF, 0x32, 0x94, 0x0A};
 constexpr Actuators kManual40{0x02, 0x28, 0x00, 0x00};
+constexpr Actuators kThrust65{0xFF, 0x41, 0x00, 0x00};
 
 std::ostream& operator<<(std::ostream& out, const Actuators& a) {
   return out << "mode " << int(a.driveMode) << " thrust " << int(a.thrust) << " rudder "
              << int(a.rudder) << " elevator " << int(a.elevator);
 }
 
-// At `at` seconds after the start: the mail (if any), then one step, whose frame must carry
-// `frame`; `lines` is what mail and step print on standard error.
+// At `at` seconds after the start: the mail (if any), then one step; every frame written, that
+// of the step and those of the commands, must carry `frame`; `lines` is what mail and step print
+// on standard error. A message's time is its posting time in seconds after the start (kAtEvent:
+// `at`).
 struct Event {
   double at;
   std::vector<CMOOSMsg> mail;
@@ -57,16 +78,16 @@ struct Case {
   std::string block;    // lines of the board link's block
   std::string startup;  // what start-up prints on standard error
   std::vector<Event> events;
-  // Whether a rest frame is the constructor's frame byte for byte; after manual driving it
-  // keeps the manual heading, which is no actuator value.
-  bool restIsConstructorFrame = true;
 };
 
-CMOOSMsg command(const char* text) {
-  return MOOS::AppHarness::Str("uMotion_control_cmd", text);
+CMOOSMsg command(const std::string& text, double postedAt = kAtEvent) {
+  return MOOS::AppHarness::Str("uMotion_control_cmd", text, postedAt);
 }
 CMOOSMsg manualEnable(double value) {
-  return MOOS::AppHarness::Num("uManual_enable_cmd", value);
+  return MOOS::AppHarness::Num("uManual_enable_cmd", value, kAtEvent);
+}
+CMOOSMsg manualDrive(const char* text) {
+  return MOOS::AppHarness::Str("uManual_drive_cmd", text, kAtEvent);
 }
 
 class HullLinkCommandTimeout : public HullLinkFixture {
@@ -104,30 +125,53 @@ class HullLinkCommandTimeout : public HullLinkFixture {
     EXPECT_EQ(bytes.size() % kCommandFrameSize, 0u);
     return std::vector<uint8_t>(bytes.end() - kCommandFrameSize, bytes.end());
   }
+  // The frames received from byte `from` on.
+  std::vector<std::vector<uint8_t>> framesFrom(size_t from) const {
+    const std::vector<uint8_t>& bytes = board->received();
+    EXPECT_EQ(bytes.size() % kCommandFrameSize, 0u);
+    std::vector<std::vector<uint8_t>> frames;
+    for (size_t at = from; at + kCommandFrameSize <= bytes.size(); at += kCommandFrameSize)
+      frames.emplace_back(bytes.begin() + at, bytes.begin() + at + kCommandFrameSize);
+    return frames;
+  }
   static Actuators actuatorsOf(const std::vector<uint8_t>& f) {
     EXPECT_EQ(f[11], f[12]);
     EXPECT_EQ(f[13], f[14]);
     return {f[5], f[6], f[11], f[13]};
   }
 
-  // Plays the events; the last frame written, that of the step, is checked.
+  // Plays the events, checking every frame written.
   void play(const Case& c) {
     for (const Event& e : c.events) {
       const std::string when = std::string(c.name) + " at " + std::to_string(e.at) + " s";
-      clock.Set(1000.0 + e.at);
+      clock.Set(kStart + e.at);
       const size_t before = board->received().size();
+      MOOSMSG_LIST batch(e.mail.begin(), e.mail.end());
+      for (CMOOSMsg& msg : batch)
+        msg.SetTime(kStart + (std::isnan(msg.GetTime()) ? e.at : msg.GetTime()));
       testing::internal::CaptureStderr();
-      if (!e.mail.empty()) harness->Mail(MOOSMSG_LIST(e.mail.begin(), e.mail.end()));
+      if (!batch.empty()) harness->Mail(batch);
       EXPECT_TRUE(harness->Step()) << when;
       EXPECT_EQ(testing::internal::GetCapturedStderr(), e.lines) << when;
       drain();
-      ASSERT_GT(board->received().size(), before) << when;
-      const std::vector<uint8_t> frame = lastFrame();
-      EXPECT_EQ(actuatorsOf(frame), e.frame) << when;
-      if (e.frame == kRest && c.restIsConstructorFrame) {
-        EXPECT_EQ(frame, restFrame) << when << ": the whole rest frame";
+      const std::vector<std::vector<uint8_t>> frames = framesFrom(before);
+      ASSERT_FALSE(frames.empty()) << when;
+      for (const std::vector<uint8_t>& frame : frames) {
+        EXPECT_EQ(actuatorsOf(frame), e.frame) << when;
+        if (e.frame == kRest) {
+          EXPECT_EQ(frame, restFrame) << when << ": the whole rest frame";
+        }
       }
     }
+  }
+
+  // One case from its start to its end.
+  void run(const Case& c) {
+    SCOPED_TRACE(c.name);
+    clock.Set(kStart);
+    startAgainstBoard(c);
+    play(c);
+    stop();
   }
 
   std::unique_ptr<testsupport::LoopbackPeer> board;
@@ -185,26 +229,83 @@ TEST_F(HullLinkCommandTimeout, StaleActuatorCommandsGiveWayToTheRestFrame) {
        {
            {0, {command(kFullAhead)}, kFull, ""},
            {2.25, {}, kRest, kStale2},
-           {3,
-            {manualEnable(1),
-             MOOS::AppHarness::Str("uManual_drive_cmd", R"({"Thrust": 40, "Heading": 90})")},
-            kManual40,
-            ""},
+           {3, {manualEnable(1), manualDrive(R"({"Thrust": 40, "Heading": 90})")}, kManual40, ""},
            {3600, {}, kManual40, ""},  // the operator's command holds until the next
+           // The rest frame is the constructor's, the manual heading gone with the rest.
            {3601, {manualEnable(0)}, kRest, ""},
            {3700, {}, kRest, ""},  // back in automatic mode: no command to time
            {3700, {command(kHalfAhead)}, kHalf, ""},
            {3702.25, {}, kRest, kStale2},
-       },
-       false},
+       }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    clock.Set(1000.0);
-    startAgainstBoard(c);
-    play(c);
-    stop();
-  }
+  for (const Case& c : cases) run(c);
+}
+
+TEST_F(HullLinkCommandTimeout, ACommandIsAgedByItsPostingTime) {
+  const std::vector<Case> cases{
+      // A board link that starts or reconnects gets the last posting from the server.
+      {"a replayed old command",
+       "",
+       "",
+       {
+           {3, {command(kFullAhead, 0)}, kRest, ignored("3 s ago")},
+           {3.25, {command(kFullAhead, 0.5)}, kRest, ""},  // one line for the run
+           {4, {command(kHalfAhead)}, kHalf, ""},
+           {4.25, {command(kFullAhead, 1)}, kHalf, ignored("3.25 s ago")},
+       }},
+      // Mail held up in a stalled server arrives in one burst.
+      {"a late burst",
+       "",
+       "",
+       {
+           {0, {command(kHalfAhead)}, kHalf, ""},
+           {2.25, {}, kRest, kStale2},
+           {20.5,
+            {command(thrustOnly(49), 0.5), command(thrustOnly(55), 1.25),
+             command(thrustOnly(61), 2), command(thrustOnly(65), 2.5)},
+            kRest,
+            ignored("20 s ago")},
+           {20.75, {command(thrustOnly(65))}, kThrust65, ""},
+       }},
+      {"a late command within the limit, rested by its posting time",
+       "",
+       "",
+       {
+           {1.5, {command(kFullAhead, 0)}, kFull, ""},
+           {2, {}, kFull, ""},
+           {2.25, {}, kRest, kStale2},
+       }},
+      {"the clock set back",
+       "",
+       "",
+       {
+           {0, {command(kFullAhead)}, kFull, ""},
+           {-600, {}, kRest, kAhead2},
+           // From a poster whose clock was not set back.
+           {-599.75, {command(kHalfAhead, 0.25)}, kRest, ignored("600 s ahead of the clock")},
+           {-599.5, {command(kHalfAhead)}, kHalf, ""},
+           {-597.25, {}, kRest, kStale2},
+       }},
+      {"the clock set forward",
+       "",
+       "",
+       {
+           {0, {command(kFullAhead)}, kFull, ""},
+           {600, {}, kRest, kStale2},
+           {600.25, {command(kHalfAhead, 0.25)}, kRest, ignored("600 s ago")},
+           {600.5, {command(kHalfAhead)}, kHalf, ""},
+       }},
+      {"CommandTimeout = 0 takes every command",
+       "  CommandTimeout = 0\n",
+       "CommandTimeout = 0: actuator commands are not timed.\n",
+       {
+           {3, {command(kFullAhead, 0)}, kFull, ""},
+           {-600, {}, kFull, ""},
+           {-599, {command(kHalfAhead, 5000)}, kHalf, ""},
+           {3600, {}, kHalf, ""},
+       }},
+  };
+  for (const Case& c : cases) run(c);
 }
 
 TEST_F(HullLinkCommandTimeout, AValueThatIsNoTimeKeepsTheDefault) {
@@ -219,7 +320,7 @@ TEST_F(HullLinkCommandTimeout, AValueThatIsNoTimeKeepsTheDefault) {
                      {2.0, {}, kFull, ""},
                      {2.25, {}, kRest, kStale2},
                  }};
-    clock.Set(1000.0);
+    clock.Set(kStart);
     startAgainstBoard(c);
     EXPECT_EQ(app->commandTimeout(), 2.0);
     play(c);

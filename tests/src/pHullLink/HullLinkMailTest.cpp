@@ -193,7 +193,8 @@ TEST_F(HullLinkMail, ManualEnableSetsDriveModeOnlyForExactlyOne) {
   }
 }
 
-TEST_F(HullLinkMail, EveryChangeOfModeClearsThrustAndAngles) {
+TEST_F(HullLinkMail, EveryChangeOfModePutsTheRestFrame) {
+  const std::vector<uint8_t> constructorFrame = frameBytes();
   ASSERT_TRUE(mail({str("uMotion_control_cmd", R"({"thrust":50,"rudder":10,"elevator":-5})")}));
   ASSERT_EQ(image().thrust, 0x32);
   enableManual();
@@ -202,18 +203,20 @@ TEST_F(HullLinkMail, EveryChangeOfModeClearsThrustAndAngles) {
   EXPECT_EQ(image().helm_bottom_angle, 0);
   EXPECT_EQ(image().helm_left_angle, 0);
   EXPECT_EQ(image().helm_right_angle, 0);
+  EXPECT_EQ(image().drive_mode, 2);
 
   ASSERT_TRUE(mail({str("uManual_drive_cmd", R"({"Thrust":-30,"Heading":-90})")}));
   ASSERT_EQ(image().thrust, 0x9E);
   enableManual();  // no change of mode: the manual command stays
   EXPECT_EQ(image().thrust, 0x9E);
+  EXPECT_EQ(image().yaw, 2700);
   ASSERT_TRUE(mail({num("uManual_enable_cmd", 0)}));
+  // The rest frame is the constructor's command: the manual heading goes with the thrust.
   EXPECT_EQ(image().thrust, 0);
-  EXPECT_EQ(image().yaw, 2700);  // the heading is not an actuator value
-  // The frame that goes out next carries the cleared values.
-  const std::vector<uint8_t> frame = frameBytes();
-  EXPECT_EQ(frame[5], 0xFF);
-  EXPECT_EQ(frame[6], 0x00);
+  EXPECT_EQ(image().yaw, 0);
+  EXPECT_EQ(image().depth, 0);
+  EXPECT_FALSE(image().manual_mode);
+  EXPECT_EQ(frameBytes(), constructorFrame);
 }
 
 TEST_F(HullLinkMail, ManualDriveTable) {
@@ -278,10 +281,10 @@ TEST_F(HullLinkMail, ThrustOutOfRangeFailsOnlyItsOwnMessage) {
   }
 }
 
-TEST_F(HullLinkMail, ActuatorCommandSaturatesAndKeepsTheManualHeading) {
+TEST_F(HullLinkMail, ActuatorCommandSaturatesAfterManualDriving) {
   enableManual();
   mail({str("uManual_drive_cmd", R"({"Thrust":20,"Heading":-90})")});
-  mail({num("uManual_enable_cmd", 0)});
+  mail({num("uManual_enable_cmd", 0)});  // the rest frame: the manual heading is gone
   EXPECT_TRUE(mail({str("uMotion_control_cmd",
                         R"({"thrust": 120, "rudder": 45, "elevator": -45, "mode": 2})")}));
   EXPECT_EQ(image().thrust, 0x64);
@@ -289,7 +292,7 @@ TEST_F(HullLinkMail, ActuatorCommandSaturatesAndKeepsTheManualHeading) {
   EXPECT_EQ(image().helm_bottom_angle, 0x1E);
   EXPECT_EQ(image().helm_left_angle, 0x9E);
   EXPECT_EQ(image().helm_right_angle, 0x9E);
-  EXPECT_EQ(image().yaw, 2700);
+  EXPECT_EQ(image().yaw, 0);
   EXPECT_EQ(image().drive_mode, 0xFF);
   EXPECT_TRUE(mail({str("uMotion_control_cmd", R"({"thrust": -17, "rudder": 1.9})")}));
   EXPECT_EQ(image().thrust, 0x91);

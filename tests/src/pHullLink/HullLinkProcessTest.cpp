@@ -4,10 +4,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "BoardFrames.h"
 #include "JsonText.h"
 #include "LoopbackPeer.h"
 #include "ProcessFixture.h"
+#include "moos/MOOSTime.h"
 
 namespace {
 
@@ -16,6 +19,18 @@ using bustest::kPatience;
 constexpr uint16_t kBoardPort = 8001;
 const char* const kRecord = "uDevice_monitor_fb";
 const char* const kLostLine = "Board connection lost; reconnecting.";
+const char* const kIgnoredLine = "Ignored a stale actuator command";
+constexpr double kCommandTimeout = 1.0;  // the board link's CommandTimeout where it is set
+const std::string kTimeoutLine = "  CommandTimeout = " + std::to_string(kCommandTimeout) + "\n";
+const char* const kThrust40 = R"({"thrust": 40, "rudder": 10, "elevator": -10, "mode": 2})";
+
+bool thrust40(const uint8_t* frame) {
+  return frame[6] == 0x28;
+}
+bool atRest(const uint8_t* frame) {
+  return std::all_of(frame + 11, frame + 15, [](uint8_t angle) { return angle == 0; }) &&
+         frame[6] == 0;
+}
 
 // CPU time (user + system) the process has used, in clock ticks.
 long cpuTicks(pid_t pid) {
@@ -29,10 +44,12 @@ class HullLinkProcess : public testsupport::ProcessFixture {
 
   std::string originPath() const { return inFolder("origin.json"); }
 
-  void startHullLink() {
+  // `block`: more lines of its block, each ending in a line break.
+  void startHullLink(const std::string& block = "") {
     writeMission("llaOriginPath = " + originPath() +
                  "\nLongOrigin = 121.5\nLatOrigin = 31.25\nAltOrigin = 0\n\n"
-                 "ProcessConfig = pHullLink\n{\n  AppTick = 10\n  CommsTick = 10\n}\n");
+                 "ProcessConfig = pHullLink\n{\n  AppTick = 10\n  CommsTick = 10\n" +
+                 block + "}\n");
     ASSERT_TRUE(startProgram(hullLink, "pHullLink", {mission}));
     ASSERT_TRUE(testsupport::WaitUntil([&] { return observer.Listed({"pHullLink"}); }, kPatience))
         << hullLink.Output();
@@ -40,18 +57,39 @@ class HullLinkProcess : public testsupport::ProcessFixture {
 
   size_t records() { return observer.ReceivedOf(kRecord).size(); }
 
+  // The frames received from byte `from` on.
+  std::vector<const uint8_t*> framesFrom(size_t from) const {
+    std::vector<const uint8_t*> frames;
+    const auto& bytes = board.received();
+    for (size_t at = from; at + kCommandFrameSize <= bytes.size(); at += kCommandFrameSize)
+      frames.push_back(&bytes[at]);
+    return frames;
+  }
+  // Reads what has come; whether a frame received satisfies `match`.
+  template <typename Match>
+  bool receivedFrame(Match match) {
+    board.pump(0.05);
+    const std::vector<const uint8_t*> frames = framesFrom(0);
+    return std::any_of(frames.begin(), frames.end(), match);
+  }
   // Reads frames until one satisfies `match`; false on time-out.
   template <typename Match>
   bool waitForFrame(Match match) {
-    return testsupport::WaitUntil(
+    return testsupport::WaitUntil([&] { return receivedFrame(match); }, kPatience);
+  }
+
+  // Posts the actuator command kThrust40, renewed as motion control renews it, until the board
+  // has it; the latest time it was posted.
+  double driveWithThrust40() {
+    double posted = 0;
+    EXPECT_TRUE(testsupport::WaitUntilRenewing(
         [&] {
-          board.pump(0.05);
-          const auto& bytes = board.received();
-          for (size_t at = 0; at + kCommandFrameSize <= bytes.size(); at += kCommandFrameSize)
-            if (match(&bytes[at])) return true;
-          return false;
+          observer.PostText("uMotion_control_cmd", kThrust40);
+          posted = MOOSTime();
         },
-        kPatience);
+        [&] { return receivedFrame(thrust40); }, 0.25, kPatience))
+        << hullLink.Output();
+    return posted;
   }
 
   void expectWholeValidFrames() {
@@ -157,6 +195,63 @@ TEST_F(HullLinkProcess, BoardClosingCausesNoSpinAndTheLinkReconnects) {
   EXPECT_TRUE(observer.WaitForCount(kRecord, before + 1, kPatience));
   EXPECT_EQ(bustest::LinesStartingWith(hullLink.Output(), kLostLine).size(), 1u)
       << hullLink.Output();
+}
+
+// The bus server hands a starting subscriber the last posting: a board link restarted after motion
+// control's last command must not drive the board with it.
+TEST_F(HullLinkProcess, ARestartedLinkDoesNotTakeTheLastCommandOnceItIsStale) {
+  ASSERT_TRUE(board.listen(kBoardPort));
+  startHullLink(kTimeoutLine);
+  ASSERT_TRUE(board.accept(kPatience));
+  const double posted = driveWithThrust40();
+  hullLink.Stop();
+  ASSERT_TRUE(board.waitForPeerClose(kPatience));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return MOOSTime() > posted + kCommandTimeout + 0.5; },
+                                     kPatience));
+
+  board.clearReceived();
+  startHullLink(kTimeoutLine);
+  ASSERT_TRUE(board.accept(kPatience));
+  // The line shows that the last posting has come; the frames written after it still rest.
+  ASSERT_TRUE(bustest::WaitForLine(hullLink, kIgnoredLine, kPatience)) << hullLink.Output();
+  board.pump(0.05);
+  ASSERT_TRUE(board.waitForBytes(board.received().size() + 3 * kCommandFrameSize, kPatience));
+  const std::vector<const uint8_t*> frames = framesFrom(0);
+  EXPECT_TRUE(std::all_of(frames.begin(), frames.end(), atRest))
+      << "the restarted link drove the board with the stale command";
+  expectWholeValidFrames();
+}
+
+// With the bus server gone the step goes on: the board gets the rest frame once the held command
+// is older than the limit, and nothing but the rest frame after it.
+TEST_F(HullLinkProcess, TheBoardComesToRestWhileTheBusIsDown) {
+  ASSERT_TRUE(board.listen(kBoardPort));
+  startHullLink(kTimeoutLine);
+  ASSERT_TRUE(board.accept(kPatience));
+  driveWithThrust40();
+  server.Kill();
+  board.pump(0);
+  const size_t from = board.received().size();
+
+  const auto firstRest = [&](const std::vector<const uint8_t*>& frames) {
+    return std::find_if(frames.begin(), frames.end(), atRest);
+  };
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] {
+        board.pump(0.05);
+        const std::vector<const uint8_t*> frames = framesFrom(from);
+        return std::distance(firstRest(frames), frames.end()) >= 8;
+      },
+      kPatience))
+      << "no rest frame (or too few frames) after the bus server was killed\n"
+      << hullLink.Output();
+  const std::vector<const uint8_t*> frames = framesFrom(from);
+  EXPECT_TRUE(std::all_of(firstRest(frames), frames.end(), atRest))
+      << "a frame with thrust or angles after the rest frame";
+  EXPECT_EQ(
+      bustest::LinesStartingWith(hullLink.Output(), "No actuator command for more than").size(), 1u)
+      << hullLink.Output();
+  expectWholeValidFrames();
 }
 
 }  // namespace

@@ -29,9 +29,9 @@ class CMOOSApp {
   // before OnStartUp begins. Then, at every tick of AppTick (absolute deadlines; ticks missed
   // during a long step are skipped, not caught up): the mail that arrived since the last tick,
   // stably sorted by time, goes to OnNewMail (only when there is some), then Iterate runs while
-  // connected; the first tick is one period after OnStartUp. Returns false only: when the
-  // mission cannot be read, when OnStartUp fails, or, with quit-on-failure on, when a step
-  // fails. Ignores SIGPIPE for the whole process.
+  // connected (at every tick with SetIterateWithoutComms); the first tick is one period after
+  // OnStartUp. Returns false only: when the mission cannot be read, when OnStartUp fails, or,
+  // with quit-on-failure on, when a step fails. Ignores SIGPIPE for the whole process.
   bool Run(const std::string& name, const std::string& mission);
   // As above, also taking the platform's "--moos_" switches from the command line:
   // --moos_host=H, --moos_port=P, --moos_app_tick=F, --moos_comms_tick=F,
@@ -67,6 +67,11 @@ class CMOOSApp {
   bool IsConnected() const;
 
   void SetQuitOnFailure(bool quit) { m_bQuitOnIterateFail = quit; }
+  // Off (the default): Iterate runs only while the bus connection is up. On: Iterate runs at
+  // every tick, also before the first connection and while the bus is down, for a program whose
+  // step must go on without the bus (one that drives outside equipment). Set it in the
+  // constructor or in OnStartUp.
+  void SetIterateWithoutComms(bool iterate) { m_bIterateWithoutComms = iterate; }
 
  protected:
   CProcessConfigReader m_MissionReader;
@@ -83,6 +88,7 @@ class CMOOSApp {
   double m_dfFreq = 5.0;        // AppTick, Hz
   double m_dfCommsFreq = 10.0;  // CommsTick, Hz
   bool m_bQuitOnIterateFail = false;
+  bool m_bIterateWithoutComms = false;
   std::string m_sServerHost = "localhost";
   int m_lServerPort = 9000;
   double m_dfConnectTimeout = 5.0;

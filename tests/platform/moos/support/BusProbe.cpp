@@ -6,8 +6,10 @@
 //   startup_post = VAR=x   posted (as a text) by OnStartUp
 //   fail_startup = true    OnStartUp returns false
 //   value_sizes = true     MAIL lines show each value as its size ("<n bytes>"), for large values
+//   iterate_without_comms = true   Iterate runs also while not connected
 // It prints one line per event on standard output: "CONNECT n", "STARTUP", "BATCH n",
-// "MAIL key time source value", "FIRST_ITERATE", "BLOCK_BEGIN", "BLOCK_END", "RUN_RETURNED",
+// "MAIL key time source value", "FIRST_ITERATE", "ITERATE_DISCONNECTED" (the first step run
+// while not connected), "BLOCK_BEGIN", "BLOCK_END", "RUN_RETURNED",
 // and "READY" once the server has its subscriptions: after start-up it posts <NAME>_READY,
 // to which it subscribes last, and its own posting coming back shows that the server has taken
 // every subscription before it. Tests post to it only after READY.
@@ -73,6 +75,8 @@ class BusProbe : public CMOOSApp {
         m_FailStartup = value == "true";
       } else if (key == "value_sizes") {
         m_ValueSizes = value == "true";
+      } else if (key == "iterate_without_comms") {
+        SetIterateWithoutComms(value == "true");
       }
     }
     MOOSTrace("STARTUP\n");
@@ -116,6 +120,10 @@ class BusProbe : public CMOOSApp {
   bool Iterate() override {
     if (!m_Iterated) MOOSTrace("FIRST_ITERATE\n");
     m_Iterated = true;
+    if (!m_IteratedDisconnected && !IsConnected()) {
+      MOOSTrace("ITERATE_DISCONNECTED\n");
+      m_IteratedDisconnected = true;
+    }
     return true;
   }
 
@@ -131,6 +139,7 @@ class BusProbe : public CMOOSApp {
   std::mutex m_Lock;  // the configuration, read by both threads
   int m_Connections = 0;
   bool m_Iterated = false;
+  bool m_IteratedDisconnected = false;
   bool m_Ready = false;
   bool m_FailStartup = false;
   bool m_ValueSizes = false;
