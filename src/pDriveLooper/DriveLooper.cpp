@@ -6,6 +6,7 @@
 #include "ActuatorCommand.h"
 #include "DriveSettings.h"
 #include "JsonText.h"
+#include "ParamFileLocation.h"
 #include "mbutil/AngleUtils.h"
 #include "mbutil/MBUtils.h"
 
@@ -39,7 +40,8 @@ bool DriveLooper::OnStartUp() {
   const drivelooper::DriveSettingsRead read = drivelooper::readDriveSettings(lines);
   for (const std::string& warning : read.config_warnings) reportConfigWarning(warning);
   for (const std::string& line : read.unhandled_lines) reportUnhandledConfigWarning(line);
-  configFilePath = read.settings.config_file;
+  // The file in use from here on, for reloads and the report too.
+  configFilePath = drivelooper::locateParamFile(read.settings.config_file, GetMissionFileName());
   pengine.setTardyHelm(read.settings.tardy_helm_thresh);
   pengine.setTardyNav(read.settings.tardy_nav_thresh);
   pengine.setCheakStalensee(read.settings.cheak_stalensee);

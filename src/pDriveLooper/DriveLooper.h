@@ -75,6 +75,6 @@ class DriveLooper : public AppCastingMOOSApp {
   Json::Value RepList;
   Json::Value colVar;
   pidControl pengine;
-  std::string configFilePath;
+  std::string configFilePath;  // config_file, or the path beside the mission (ParamFileLocation.h)
   std::string reload_warning;  // run warning of the last failed reload, if any
 };

@@ -1,7 +1,7 @@
 // The lines of motion control's own mission block: each "name = value", names compared with
 // case counting, numbers read as atof reads them.
 //
-//   config_file       = path of the PID parameter file (required)
+//   config_file       = path of the PID parameter file (required; ParamFileLocation.h)
 //   tardy_helm_thresh = seconds before a set-point is stale (2.0)
 //   tardy_nav_thresh  = seconds before a navigation value is stale (2.0)
 //   cheak_stalensee   = "true": staleness checking on (default); anything else: off

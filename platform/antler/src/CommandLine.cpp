@@ -31,8 +31,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 std::string UsageText() {
   return "Usage: pAntler [--outdir=DIR] mission.moos\n"
          "  Starts the programs of the mission file's ANTLER block: MOOSDB first (once it\n"
-         "  accepts connections the others follow, in file order). Each program's output\n"
-         "  goes to DIR/<process name>.log (DIR: the current folder by default).\n"
+         "  accepts connections the others follow, in file order). They run in the current\n"
+         "  folder; each program's output goes to DIR/<process name>.log (DIR: the current\n"
+         "  folder by default).\n"
          "  Ctrl-C or SIGTERM stops them all.\n";
 }
 

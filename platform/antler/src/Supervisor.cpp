@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "ProgramLocator.h"
+#include "ServerReadiness.h"
 #include "Spawn.h"
 #include "moos/ListeningSockets.h"
 #include "moos/TcpSocket.h"
@@ -123,9 +124,14 @@ bool Supervisor::WaitForServer(pid_t pid, const std::string& alias) {
   const auto running = [&] { return m_children[server].running; };
   const std::string& host = m_options.server_host;
   const int port = m_options.server_port;
-  // Another server may answer on the port already: only a listener that this child holds counts.
+  const Clock::time_point start = Clock::now();
+  ServerReadiness readiness;
+  ServerReadiness::Verdict verdict = ServerReadiness::Verdict::kNotYet;
   const auto settled = [&] {
-    return !running() || (MOOS::Net::ProcessListensOn(pid, port) && PortAccepts(host, port));
+    if (!running()) return true;
+    verdict = readiness.Observe(SecondsSince(start), MOOS::Net::FamilyListensOn(pid, port),
+                                [&] { return PortAccepts(host, port); });
+    return verdict != ServerReadiness::Verdict::kNotYet;
   };
   m_awaited_server = pid;
   if (!WaitUntil(settled, kServerWaitSeconds, 0) && running() && m_stop_count == 0) {
@@ -143,7 +149,14 @@ bool Supervisor::WaitForServer(pid_t pid, const std::string& alias) {
     return false;
   }
   if (m_stop_count > 0) return true;
-  Say(alias + " accepts connections on port " + std::to_string(port));
+  if (verdict == ServerReadiness::Verdict::kServingUnconfirmed) {
+    Say(alias + " (pid " + std::to_string(pid) + ") runs and port " + std::to_string(port) +
+        " has accepted connections for " +
+        std::to_string(static_cast<int>(ServerReadiness::kUnconfirmedSeconds)) +
+        " s; /proc cannot tell who listens there, starting the others all the same");
+  } else {
+    Say(alias + " accepts connections on port " + std::to_string(port));
+  }
   return true;
 }
 
@@ -214,8 +227,11 @@ void Supervisor::Kill(bool servers) {
 }
 
 void Supervisor::SignalRunning(int signal_number, bool servers) {
+  // To the child's process group, so the processes a wrapper started end with it. The group is
+  // the child's own while it is unreaped; kill the child alone should it not lead one.
   for (const Child& child : m_children) {
-    if (child.running && child.entry.IsServer() == servers) kill(child.pid, signal_number);
+    if (!child.running || child.entry.IsServer() != servers) continue;
+    if (kill(-child.pid, signal_number) != 0) kill(child.pid, signal_number);
   }
 }
 

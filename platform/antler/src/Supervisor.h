@@ -1,13 +1,15 @@
 // The launcher's life: start the programs of the ANTLER block, report each start and exit on
 // the terminal, and on SIGINT, SIGTERM or SIGHUP stop them all.
 //
-// The server (MOOSDB) starts first; the others only once it listens on the server port itself.
-// Should it end before (the port taken by another server, say), the launcher starts nothing more
-// and ends with status 1.
+// The server (MOOSDB) starts first; the others only once it listens on the server port itself,
+// or a process it started does (a wrapper's server); see ServerReadiness.h for where /proc cannot
+// tell. Should it end before (the port taken by another server, say), the launcher starts
+// nothing more and ends with status 1.
 //
 // Stopping: SIGTERM to every program but the server, up to kGraceSeconds for them to end, SIGKILL
 // to those still running; then the same for the server, last, so the programs' final postings
-// still reach the bus. A further stop signal kills at once. The launcher ends by itself once
+// still reach the bus. Each signal goes to the program's process group, so what a program
+// started ends with it. A further stop signal kills at once. The launcher ends by itself once
 // every program has ended.
 #pragma once
 
@@ -50,9 +52,9 @@ class Supervisor {
 
   // The child's pid, or -1 when it could not be started (reported).
   pid_t Start(const LaunchEntry& entry);
-  // Waits until the server child holds a listener on the server port that accepts connections
-  // (a listener of another process does not count), or the wait time passes. False when the
-  // server ended first (told in one line): the launcher then starts nothing more.
+  // Waits until the server child serves (ServerReadiness), saying so once kServerWaitSeconds
+  // have passed without it. False when the server ended first (told in one line): the launcher
+  // then starts nothing more.
   bool WaitForServer(pid_t pid, const std::string& alias);
   // Waits up to `seconds` for a signal; reaps ended children and notes stop signals.
   void WaitForSignal(double seconds);

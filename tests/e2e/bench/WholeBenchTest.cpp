@@ -1,8 +1,8 @@
 // The bench mission end to end: pAntler starts every program of missions/bench.moos with the
 // helm and vehicle stand-ins; a console stores a two-point plan near the origin on the surface
 // link and starts it; the test follows the plan to its end on the bus, in the board emulator's
-// output and in the log tree. The binary has a network namespace of its own (the mission's fixed
-// ports).
+// output and in the log tree. And the mission of the checkout, started from another folder,
+// starts whole. The binary has a network namespace of its own (the mission's fixed ports).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,11 +16,13 @@
 #include <vector>
 
 #include "Angles.h"
+#include "AntlerBlock.h"
 #include "ImcConsole.h"
 #include "JsonText.h"
 #include "PlanSamples.h"
 #include "ProcessFixture.h"
 #include "dune/DUNE.h"
+#include "moos/ProcessConfigReader.h"
 
 namespace fs = std::filesystem;
 
@@ -34,14 +36,36 @@ const double kMetresPerDegreeLon = 111320.0 * std::cos(angles::radiansFromDegree
 constexpr double kStartupPatience = 30.0;
 constexpr double kPlanPatience = 60.0;
 
-class WholeBench : public testsupport::ProcessFixture {
+// The launcher on a bench mission, run in the test's folder (where the run's files and the
+// programs' outputs go), and the observer on its bus.
+class BenchLaunch : public testsupport::ProcessFixture {
+ protected:
+  void launchBench(const std::string& mission_path) {
+    ASSERT_TRUE(
+        launcher.Start("/bin/sh",
+                       {"-c", "cd '" + folder + "' && exec '" + testsupport::BinPath("pAntler") +
+                                  "' '" + mission_path + "'"},
+                       inFolder("antler.log")));
+    // The bench mission's bus port is the suite's.
+    ASSERT_TRUE(testsupport::WaitForTcpPort(bustest::kBusPort, kStartupPatience))
+        << launcher.Output();
+    ASSERT_TRUE(observer.Start(bustest::kBusPort, "tClosedLoop"));
+  }
+
+  std::string programOutput(const std::string& name) const {
+    return testsupport::ReadFile(inFolder(name + ".log"));
+  }
+
+  testsupport::ChildProcess& launcher = child(15.0);  // it stops its programs
+};
+
+class WholeBench : public BenchLaunch {
  protected:
   void SetUpProcesses() override {
-    // The bench mission as it stands, with its one path into the source tree made absolute.
-    std::string bench =
-        testsupport::ReadFile(std::string(SUITE_SOURCE_DIR) + "/missions/bench.moos");
-    bench = std::regex_replace(bench, std::regex(R"(\.\./\.\./missions/)"),
-                               std::string(SUITE_SOURCE_DIR) + "/missions/");
+    // The bench mission as it stands, placed as in the checkout (missions/, beside its PID
+    // parameter file) and run as the README says, from the folder above.
+    const std::string source = std::string(SUITE_SOURCE_DIR) + "/missions/";
+    std::string bench = testsupport::ReadFile(source + "bench.moos");
     // Motion control turns itself off (fault 1, which ends the task) when a set-point or a
     // navigation value is 2 s old; a loaded test machine can hold the helm back that long as
     // the plan starts. The test follows the plan's flow, so it allows 10 s.
@@ -49,15 +73,10 @@ class WholeBench : public testsupport::ProcessFixture {
                                "  delta_freqency = 20\n  tardy_helm_thresh = 10\n"
                                "  tardy_nav_thresh = 10\n");
     ASSERT_NE(bench.find("tardy_nav_thresh = 10"), std::string::npos) << "no motion-control block";
-    writeFile("bench.moos", bench);
-    ASSERT_TRUE(launcher.Start(
-        "/bin/sh",
-        {"-c", "cd '" + folder + "' && exec '" + testsupport::BinPath("pAntler") + "' bench.moos"},
-        inFolder("antler.log")));
-    // The bench mission's bus port is the suite's.
-    ASSERT_TRUE(testsupport::WaitForTcpPort(bustest::kBusPort, kStartupPatience))
-        << launcher.Output();
-    ASSERT_TRUE(observer.Start(bustest::kBusPort, "tClosedLoop"));
+    fs::create_directory(inFolder("missions"));
+    writeFile("missions/bench.moos", bench);
+    fs::copy_file(source + "drive_pid.json", inFolder("missions/drive_pid.json"));
+    ASSERT_NO_FATAL_FAILURE(launchBench("missions/bench.moos"));
     ASSERT_TRUE(observer.Subscribe({"uMission_task_fb", "RUN", "uAWD_errorMsg1_fb",
                                     "uAWD_errorMsg2_fb", "uAWD_errorMsg3_fb"}));
     ASSERT_TRUE(testsupport::WaitForTcpPort(8000, kStartupPatience)) << launcher.Output();
@@ -82,10 +101,6 @@ class WholeBench : public testsupport::ProcessFixture {
     start.plan_id = name;
     start.setTimeStamp();
     ASSERT_TRUE(console.send(start));
-  }
-
-  std::string programOutput(const std::string& name) const {
-    return testsupport::ReadFile(inFolder(name + ".log"));
   }
 
   // The command frames the board emulator has printed from byte `from` of its output on (it
@@ -153,9 +168,44 @@ class WholeBench : public testsupport::ProcessFixture {
     return lines;
   }
 
-  testsupport::ChildProcess& launcher = child(15.0);  // it stops its programs
   topsidetest::ImcConsole console;
 };
+
+// The bench mission of the checkout, run from a folder that is not below the checkout: every
+// program of its ANTLER block starts and stays up, motion control with the PID parameter file
+// that lies beside the mission.
+TEST_F(BenchLaunch, TheBenchMissionStartsWholeFromAnyFolder) {
+  const std::string checkout_mission = std::string(SUITE_SOURCE_DIR) + "/missions/bench.moos";
+  CProcessConfigReader reader;
+  STRING_LIST block;
+  ASSERT_TRUE(reader.SetFile(checkout_mission) && reader.GetConfiguration("ANTLER", block))
+      << checkout_mission;
+  std::vector<std::string> names;  // the process names the launcher starts, MOOSDB aside
+  for (const antler::LaunchEntry& entry : antler::ReadAntlerBlock(block).entries)
+    if (!entry.IsServer()) names.push_back(entry.alias);
+  ASSERT_GT(names.size(), 5u) << "no Run lines read from " << checkout_mission;
+
+  ASSERT_NO_FATAL_FAILURE(launchBench(checkout_mission));
+  ASSERT_TRUE(observer.Subscribe({"DB_CLIENTS", "uMotion_fault_fb"}));
+  // Motion control steps (its fault code is posted from every step, after its start-up), and
+  // every program is on the bus.
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] {
+        observer.Poll();
+        return !observer.ReceivedOf("uMotion_fault_fb").empty() && observer.Listed(names);
+      },
+      kStartupPatience))
+      << testsupport::ReadFile(inFolder("antler.log")) << programOutput("pDriveLoop");
+  EXPECT_EQ(observer.ReceivedOf("uMotion_fault_fb").front().GetSource(), "pDriveLoop");
+
+  const std::string launched = testsupport::ReadFile(inFolder("antler.log"));
+  EXPECT_EQ(testsupport::LaunchedPrograms(launched).size(), names.size() + 1) << launched;
+  for (const char* end : {" exited with status ", " ended by signal ", "cannot start"})
+    EXPECT_EQ(launched.find(end), std::string::npos) << launched;
+  // The run's own files are in the folder it runs in.
+  EXPECT_TRUE(
+      testsupport::WaitUntil([&] { return fs::exists(inFolder("logs/bench")); }, kStartupPatience));
+}
 
 TEST_F(WholeBench, APlanFromAConsoleRunsToItsEnd) {
   ASSERT_NO_FATAL_FAILURE(startPlan("e2e", 12.0));

@@ -1,6 +1,6 @@
 // pAntler with the real MOOSDB and two test programs: start order, argv[0], the meeting on the
-// bus, output files, that no process outlives the launcher, and no half start when the server
-// cannot take its port.
+// bus, output files, that no process outlives the launcher, no half start when the server
+// cannot take its port, a server started by a wrapper, and a launcher that cannot read /proc.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,6 +13,7 @@
 
 #include "LoopbackPeer.h"
 #include "ProcessFixture.h"
+#include "moos/ListeningSockets.h"
 
 namespace {
 
@@ -23,6 +24,11 @@ constexpr double kPatience = 30.0;  // generous: a loaded 2-core machine
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
+}
+
+// The folder of the suite's programs.
+std::string BinFolder() {
+  return std::filesystem::path(testsupport::BinPath("pAntler")).parent_path().string();
 }
 
 // Gone: no such process, or a zombie left to a parent that is not the launcher.
@@ -53,10 +59,54 @@ class AntlerProcess : public testsupport::ProcessFixture {
 
   void StartLauncher(const std::string& echo_block) {
     ASSERT_TRUE(startLauncher(launcher_, WriteMission(echo_block)));
+    ASSERT_NO_FATAL_FAILURE(AwaitTheThreeStarts());
+  }
+
+  // Starts the launcher by a shell command line, its output in launcher.out of the folder.
+  bool StartLauncherBy(const std::string& command) {
+    return launcher_.Start("/bin/sh", {"-c", command}, folder + "/launcher.out");
+  }
+
+  void AwaitTheThreeStarts() {
     ASSERT_TRUE(testsupport::WaitUntil(
         [&] { return testsupport::LaunchedPrograms(launcher_.Output()).size() == 3; }, kPatience))
         << launcher_.Output();
     started_ = testsupport::LaunchedPrograms(launcher_.Output());
+  }
+
+  // A copy of pAntler in a new folder `name` of the folder, so that what is put beside it is
+  // found first; its path.
+  std::string LauncherCopyIn(const std::string& name) const {
+    const std::string copy_folder = folder + "/" + name;
+    std::filesystem::create_directory(copy_folder);
+    std::filesystem::copy_file(testsupport::BinPath("pAntler"), copy_folder + "/pAntler");
+    return copy_folder + "/pAntler";
+  }
+
+  void ExpectTheyMeet() const {
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] {
+          return Contains(OutputOf("tPing"), "MET tEcho") &&
+                 Contains(OutputOf("tPing"), "APPCAST tEcho") &&
+                 Contains(OutputOf("tEcho"), "PING tPing");
+        },
+        kPatience))
+        << OutputOf("tPing") << OutputOf("tEcho") << OutputOf("MOOSDB");
+  }
+
+  // SIGTERM to the launcher: it stops every program with SIGTERM and ends with status 0.
+  void StopWithSigterm() {
+    launcher_.Signal(SIGTERM);
+    int status = 0;
+    ASSERT_TRUE(launcher_.Wait(kPatience, &status)) << launcher_.Output();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return AllGone(); }, kPatience));
+    const std::string end = launcher_.Output();
+    for (const auto& [name, pid] : started_) {
+      EXPECT_TRUE(Contains(end, name + " (pid " + std::to_string(pid) + ") ended by signal 15"))
+          << end;
+    }
+    EXPECT_FALSE(Contains(end, "killing")) << end;
   }
 
   std::string OutputOf(const std::string& name) const {
@@ -86,31 +136,65 @@ TEST_F(AntlerProcess, StartsTheProgramsTheyMeetAndSigtermStopsAll) {
   EXPECT_TRUE(Contains(start, "the programs' outputs go to " + folder)) << start;
   EXPECT_TRUE(Contains(start, "cannot start tNoSuchProgram")) << start;
 
-  ASSERT_TRUE(testsupport::WaitUntil(
-      [&] {
-        return Contains(OutputOf("tPing"), "MET tEcho") &&
-               Contains(OutputOf("tPing"), "APPCAST tEcho") &&
-               Contains(OutputOf("tEcho"), "PING tPing");
-      },
-      kPatience))
-      << OutputOf("tPing") << OutputOf("tEcho") << OutputOf("MOOSDB");
+  ASSERT_NO_FATAL_FAILURE(ExpectTheyMeet());
   // argv[0] is the bare program name, the process name the alias.
   EXPECT_TRUE(Contains(OutputOf("tPing"), "ARGV0 tAntlerPing NAME tPing\n"));
   EXPECT_TRUE(Contains(OutputOf("tEcho"), "ARGV0 tAntlerEcho NAME tEcho\n"));
   // The status report is posted, not printed, by default.
   EXPECT_FALSE(Contains(OutputOf("tEcho"), "pings heard"));
 
-  launcher_.Signal(SIGTERM);
-  int status = 0;
-  ASSERT_TRUE(launcher_.Wait(kPatience, &status)) << launcher_.Output();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return AllGone(); }, kPatience));
-  const std::string end = launcher_.Output();
-  for (const auto& [name, pid] : started_) {
-    EXPECT_TRUE(Contains(end, name + " (pid " + std::to_string(pid) + ") ended by signal 15"))
-        << end;
+  StopWithSigterm();
+}
+
+TEST_F(AntlerProcess, AServerThatAWrapperStartsAsItsChildIsTheLaunchersOwn) {
+  // "MOOSDB" beside the launcher is a script that runs the real server as its child and waits.
+  const std::string launcher_copy = LauncherCopyIn("wrapped");
+  const std::string wrapper = folder + "/wrapped/MOOSDB";
+  writeFile("wrapped/MOOSDB",
+            "#!/bin/sh\n'" + testsupport::BinPath("MOOSDB") + "' \"$@\"\nexit $?\n");
+  std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
+  WriteMission("");
+  ASSERT_TRUE(StartLauncherBy("PATH='" + BinFolder() + "' exec '" + launcher_copy + "' --outdir='" +
+                              folder + "' '" + mission + "'"));
+  ASSERT_NO_FATAL_FAILURE(AwaitTheThreeStarts());
+  const std::string start = launcher_.Output();
+  ASSERT_TRUE(Contains(start, "started MOOSDB (" + wrapper + ", pid")) << start;
+  EXPECT_LT(start.find("MOOSDB accepts connections on port " + std::to_string(kBusPort)),
+            start.find("started tPing"))
+      << start;
+  ASSERT_NO_FATAL_FAILURE(ExpectTheyMeet());
+
+  StopWithSigterm();
+  // The stop reached the wrapper's server too: nothing holds the port any more.
+  EXPECT_TRUE(testsupport::WaitUntil([] { return MOOS::Net::ListeningInodes(kBusPort).empty(); },
+                                     kPatience));
+}
+
+TEST_F(AntlerProcess, WhereProcCannotBeReadTheOthersStartOnceThePortHasAcceptedAWhile) {
+  const std::string hide = testsupport::BinPath("tWithoutProc");
+  {
+    testsupport::ChildProcess probe;
+    ASSERT_TRUE(probe.Start(hide, {"/bin/true"}, folder + "/probe.out"));
+    if (probe.ExitCode(kPatience) == 77) GTEST_SKIP() << probe.Output();
   }
-  EXPECT_FALSE(Contains(end, "killing")) << end;
+  // Without /proc the launcher cannot find its own folder either: the programs come from PATH.
+  WriteMission("");
+  const std::string bin = BinFolder();
+  ASSERT_TRUE(StartLauncherBy("PATH='" + bin + "' exec '" + hide + "' '" + bin +
+                              "/pAntler' --outdir='" + folder + "' '" + mission + "'"));
+  ASSERT_NO_FATAL_FAILURE(AwaitTheThreeStarts());
+  const std::string start = launcher_.Output();
+  ASSERT_EQ(started_.at(0).first, "MOOSDB");
+  // One line says why the others start, before they do.
+  const std::string line = "pAntler: MOOSDB (pid " + std::to_string(started_[0].second) +
+                           ") runs and port " + std::to_string(kBusPort) +
+                           " has accepted connections for 3 s; /proc cannot tell who listens "
+                           "there, starting the others all the same\n";
+  EXPECT_LT(start.find(line), start.find("started tPing")) << start;
+  EXPECT_FALSE(Contains(start, "MOOSDB accepts connections")) << start;
+  ASSERT_NO_FATAL_FAILURE(ExpectTheyMeet());
+
+  StopWithSigterm();
 }
 
 TEST_F(AntlerProcess, AProgramThatRefusesSigtermIsKilled) {
@@ -160,14 +244,10 @@ TEST_F(AntlerProcess, AServerThatCannotTakeThePortEndsTheLaunchInOneLine) {
 
 TEST_F(AntlerProcess, AServerThatCannotBeFoundEndsTheLaunchInOneLine) {
   // A launcher alone in its folder, with a search path that holds no server either.
-  const std::string alone = folder + "/alone";
-  std::filesystem::create_directory(alone);
-  std::filesystem::copy_file(testsupport::BinPath("pAntler"), alone + "/pAntler");
+  const std::string launcher_copy = LauncherCopyIn("alone");
   WriteMission("");
-  ASSERT_TRUE(launcher_.Start("/bin/sh",
-                              {"-c", "PATH='" + alone + "' exec '" + alone +
-                                         "/pAntler' --outdir='" + folder + "' '" + mission + "'"},
-                              folder + "/launcher.out"));
+  ASSERT_TRUE(StartLauncherBy("PATH='" + folder + "/alone' exec '" + launcher_copy +
+                              "' --outdir='" + folder + "' '" + mission + "'"));
   int status = 0;
   ASSERT_TRUE(launcher_.Wait(kPatience, &status)) << launcher_.Output();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
