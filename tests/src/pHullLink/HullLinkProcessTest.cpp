@@ -106,8 +106,7 @@ class HullLinkProcess : public testsupport::ProcessFixture {
 TEST_F(HullLinkProcess, CommandsBeforeTheConnectionWaitForItThenEveryStepAndCommandWrites) {
   startHullLink();
   // The origin file shows that the commands have been handled, still without a board. They are
-  // posted again until then: the bus keeps no history, and the board link may not yet be
-  // subscribed when it shows among the clients.
+  // posted again until then, so that the test does not rest on when the board link subscribes.
   ASSERT_TRUE(testsupport::WaitUntilRenewing(
       [&] {
         observer.PostNumber("uManual_enable_cmd", 1);
