@@ -252,6 +252,27 @@ TEST_F(DeckConsoleTest, EveryCommandWordSendsItsRequestInMailOrder) {
   EXPECT_EQ(err.text(), "");
 }
 
+// The server hands the console the current Command word when it connects or reconnects: a word
+// posted before the console started, or one it has already sent, sends nothing.
+TEST_F(DeckConsoleTest, AWordPostedBeforeTheStartOrHandedAgainSendsNothing) {
+  start();
+  const CMOOSMsg early = MOOS::AppHarness::Str("Command", "StartPlan1", MOOSTime() - 5);
+  const CMOOSMsg word = str("Command", "GetPlanList");
+  testing::internal::CaptureStderr();  // the table's line goes to the standard error
+  mail({early, word});
+  mail({early, word});  // after a reconnection
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Ignored Command from pTester: posted 5.0 s ago, before this program started.\n");
+  clock.Advance(1);
+  // One more word: when it has arrived, anything sent before would have too.
+  mail({str("Command", "GetLogBook")});
+  ASSERT_TRUE(server.waitForMessages(2, kPatience));
+  server.pump(0.1);
+  ASSERT_EQ(server.messages().size(), 2u);
+  EXPECT_NE(server.messageAs<IMC::PlanDB>(0), nullptr);
+  EXPECT_NE(server.messageAs<IMC::LogBookControl>(1), nullptr);
+}
+
 TEST_F(DeckConsoleTest, PlanRecordsCarryTheWidenedSinglePrecisionNumbers) {
   start();
   const Json::Value record = parsed(app->SetPlan1("CCU Neptus 0_163", 1000.0));
