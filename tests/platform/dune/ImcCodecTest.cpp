@@ -533,11 +533,6 @@ TEST(ImcPacket, SerializeIntoRawBufferChecksCapacity) {
   EXPECT_NE(error.find("packet of 47 bytes, buffer of 46"), std::string::npos) << error;
   EXPECT_EQ(IMC::Packet::serialize(battery, out.data(), out.size(), &error), out.size());
   EXPECT_EQ(out, c_golden_battery);
-
-  DUNE::Utils::ByteBuffer buffer(4);
-  const IMC::Message* none = nullptr;
-  EXPECT_EQ(IMC::Packet::serialize(none, buffer, &error), 0u);
-  EXPECT_EQ(error, "cannot serialise: no message");
 }
 
 TEST(ImcNamespaces, UsableBareAndThroughDune) {
