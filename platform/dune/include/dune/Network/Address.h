@@ -29,7 +29,6 @@ class Address {
   bool operator==(const Address& other) const {
     return m_valid == other.m_valid && m_address == other.m_address;
   }
-  bool operator!=(const Address& other) const { return !(*this == other); }
 
  private:
   constexpr Address(uint32_t address, bool valid) : m_address(address), m_valid(valid) {}
