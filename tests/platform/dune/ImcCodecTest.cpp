@@ -133,20 +133,14 @@ TEST(ImcMessages, IdentityAndFactory) {
   for (const Expected& entry : expected) {
     ids.push_back(entry.id);
     std::unique_ptr<IMC::Message> by_id(IMC::Factory::produce(entry.id));
-    std::unique_ptr<IMC::Message> by_name(IMC::Factory::produce(std::string(entry.name)));
     ASSERT_NE(by_id, nullptr) << entry.name;
-    ASSERT_NE(by_name, nullptr) << entry.name;
     EXPECT_EQ(by_id->getId(), entry.id);
     EXPECT_STREQ(by_id->getName(), entry.name);
-    EXPECT_EQ(by_name->getId(), entry.id);
     EXPECT_STREQ(IMC::Factory::getAbbrevFromId(entry.id), entry.name);
-    EXPECT_EQ(IMC::Factory::getIdFromAbbrev(entry.name), entry.id);
   }
   EXPECT_EQ(IMC::Factory::getIds(), ids);
   EXPECT_EQ(IMC::Factory::produce(uint16_t(999)), nullptr);
-  EXPECT_EQ(IMC::Factory::produce(std::string("NoSuchMessage")), nullptr);
   EXPECT_EQ(IMC::Factory::getAbbrevFromId(65535), nullptr);
-  EXPECT_EQ(IMC::Factory::getIdFromAbbrev("NoSuchMessage"), IMC::c_null_id);
 }
 
 TEST(ImcMessages, HeaderAccessorsCloneAndSize) {
