@@ -536,6 +536,6 @@ TEST(ImcNamespaces, UsableBareAndThroughDune) {
   Network::Address address = Network::Address::Loopback;
   IO::Poll poll;
   EXPECT_EQ(IMC::Packet::serialize(heartbeat, buffer), 22u);
-  EXPECT_TRUE(address.isLoopback());
+  EXPECT_EQ(address.str(), "127.0.0.1");
   EXPECT_EQ(poll.size(), 0u);
 }
