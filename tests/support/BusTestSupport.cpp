@@ -30,7 +30,6 @@ Server::~Server() {
 }
 
 bool Server::Start(int port, const std::string& log_path) {
-  m_Port = port;
   if (m_Mission.empty()) m_Mission = testsupport::WriteTempFile(Mission(port));
   if (!m_Process.Start(testsupport::BinPath("MOOSDB"), {m_Mission}, log_path)) return false;
   return testsupport::WaitForTcpPort(port, kPatience);

@@ -37,10 +37,8 @@ class Server {
   void Kill();
   const std::string& MissionPath() const { return m_Mission; }
   testsupport::ChildProcess& Process() { return m_Process; }
-  int Port() const { return m_Port; }
 
  private:
-  int m_Port = 0;
   std::string m_Mission;
   testsupport::ChildProcess m_Process;
 };
@@ -54,9 +52,8 @@ class Observer {
   bool Subscribe(const std::vector<std::string>& variables);
   bool PostText(const std::string& key, const std::string& value, double time = -1);
   bool PostNumber(const std::string& key, double value, double time = -1);
-  // Moves newly arrived mail into Received(); returns it.
+  // Moves newly arrived mail into the mail received so far; returns all of it.
   const std::vector<CMOOSMsg>& Poll();
-  const std::vector<CMOOSMsg>& Received() const { return m_Received; }
   std::vector<CMOOSMsg> ReceivedOf(const std::string& key);
   // Waits until `count` messages of `key` have arrived.
   bool WaitForCount(const std::string& key, size_t count, double timeout_seconds);
@@ -83,7 +80,6 @@ class RawConnection {
   // Reads what arrives within the time-out; true when the server closed the connection then.
   bool WaitClosed(double timeout_seconds, std::string* received = nullptr);
   void Close();
-  int Fd() const { return m_Fd; }
 
  private:
   int m_Fd = -1;

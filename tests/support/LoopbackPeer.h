@@ -33,8 +33,6 @@ class LoopbackPeer {
   // before connecting.
   bool connectTo(uint16_t port, const std::string& ipv4 = "127.0.0.1", int receive_buffer = 0);
 
-  bool connected() const { return connection >= 0; }
-  int connectionFd() const { return connection; }
   bool send(const uint8_t* data, size_t length);
   bool send(const std::vector<uint8_t>& data) { return send(data.data(), data.size()); }
   template <size_t N>

@@ -96,7 +96,6 @@ class ChildProcess {
   int ExitCode(double timeout_seconds);
   // SIGTERM, then SIGKILL after the grace period.
   void Stop(double grace_seconds = 2.0);
-  const std::string& LogPath() const { return m_LogPath; }
   std::string Output() const { return ReadFile(m_LogPath); }
 
  private:

@@ -605,8 +605,4 @@ bool CommClient::Flush(double timeout_seconds) {
   return impl.ack_changed.wait_for(guard, timeout, [&] { return impl.flush_acked >= target; });
 }
 
-const std::string& CommClient::GetName() const {
-  return m_pImpl->name;
-}
-
 }  // namespace MOOS

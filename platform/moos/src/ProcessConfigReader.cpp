@@ -69,7 +69,6 @@ bool ParseDouble(const std::string& text, double& out) {
 }  // namespace
 
 bool CProcessConfigReader::SetFile(const std::string& path) {
-  m_sFileName = path;
   m_Lines.clear();
   if (path.empty()) return true;
   struct stat status {};
@@ -79,7 +78,6 @@ bool CProcessConfigReader::SetFile(const std::string& path) {
   std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   if (file.bad()) return false;
   SetText(content);
-  m_sFileName = path;
   return true;
 }
 

@@ -1,12 +1,10 @@
 #include "moos/XPCUdpSocket.h"
 
 #include <netdb.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 
 #include "Ipv4Address.h"
@@ -50,18 +48,6 @@ int XPCUdpSocket::iRecieveMessage(void* buffer, int size) {
   if (received < 0) throw XPCException(SystemError("Error receiving datagram"));
   m_sSenderHost = MOOS::Net::DottedIPv4(sender);
   return static_cast<int>(received);
-}
-
-int XPCUdpSocket::iRecieveMessage(void* buffer, int size, double timeout) {
-  pollfd entry{m_iSocket, POLLIN, 0};
-  int milliseconds = timeout <= 0 ? 0 : static_cast<int>(std::ceil(timeout * 1000.0));
-  int ready;
-  do {
-    ready = poll(&entry, 1, milliseconds);
-  } while (ready < 0 && errno == EINTR);
-  if (ready < 0) throw XPCException(SystemError("Error waiting for datagram"));
-  if (ready == 0) return 0;
-  return iRecieveMessage(buffer, size);
 }
 
 int XPCUdpSocket::iSendMessageTo(const void* buffer, int size, long port, const std::string& host) {

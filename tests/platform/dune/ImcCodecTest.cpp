@@ -133,20 +133,14 @@ TEST(ImcMessages, IdentityAndFactory) {
   for (const Expected& entry : expected) {
     ids.push_back(entry.id);
     std::unique_ptr<IMC::Message> by_id(IMC::Factory::produce(entry.id));
-    std::unique_ptr<IMC::Message> by_name(IMC::Factory::produce(std::string(entry.name)));
     ASSERT_NE(by_id, nullptr) << entry.name;
-    ASSERT_NE(by_name, nullptr) << entry.name;
     EXPECT_EQ(by_id->getId(), entry.id);
     EXPECT_STREQ(by_id->getName(), entry.name);
-    EXPECT_EQ(by_name->getId(), entry.id);
     EXPECT_STREQ(IMC::Factory::getAbbrevFromId(entry.id), entry.name);
-    EXPECT_EQ(IMC::Factory::getIdFromAbbrev(entry.name), entry.id);
   }
   EXPECT_EQ(IMC::Factory::getIds(), ids);
   EXPECT_EQ(IMC::Factory::produce(uint16_t(999)), nullptr);
-  EXPECT_EQ(IMC::Factory::produce(std::string("NoSuchMessage")), nullptr);
   EXPECT_EQ(IMC::Factory::getAbbrevFromId(65535), nullptr);
-  EXPECT_EQ(IMC::Factory::getIdFromAbbrev("NoSuchMessage"), IMC::c_null_id);
 }
 
 TEST(ImcMessages, HeaderAccessorsCloneAndSize) {
@@ -533,11 +527,6 @@ TEST(ImcPacket, SerializeIntoRawBufferChecksCapacity) {
   EXPECT_NE(error.find("packet of 47 bytes, buffer of 46"), std::string::npos) << error;
   EXPECT_EQ(IMC::Packet::serialize(battery, out.data(), out.size(), &error), out.size());
   EXPECT_EQ(out, c_golden_battery);
-
-  DUNE::Utils::ByteBuffer buffer(4);
-  const IMC::Message* none = nullptr;
-  EXPECT_EQ(IMC::Packet::serialize(none, buffer, &error), 0u);
-  EXPECT_EQ(error, "cannot serialise: no message");
 }
 
 TEST(ImcNamespaces, UsableBareAndThroughDune) {
@@ -547,6 +536,6 @@ TEST(ImcNamespaces, UsableBareAndThroughDune) {
   Network::Address address = Network::Address::Loopback;
   IO::Poll poll;
   EXPECT_EQ(IMC::Packet::serialize(heartbeat, buffer), 22u);
-  EXPECT_TRUE(address.isLoopback());
+  EXPECT_EQ(address.str(), "127.0.0.1");
   EXPECT_EQ(poll.size(), 0u);
 }

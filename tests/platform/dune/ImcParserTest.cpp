@@ -1,5 +1,5 @@
 // The stream parser: packets fed byte by byte or in blocks, split across reads, mixed with
-// garbage, false syncs, corrupted and unknown packets; its bounds and its copies.
+// garbage, false syncs, corrupted and unknown packets; its bounds and its reset.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -38,15 +38,10 @@ IMC::PlanDB bigPlan(size_t info_size) {
   return plan;
 }
 
-// Feeds `stream` in reads of `read_size` bytes (0: one byte at a time through parse(byte)).
+// Feeds `stream` in reads of `read_size` bytes.
 std::vector<std::unique_ptr<IMC::Message>> feed(IMC::Parser& parser, const Bytes& stream,
                                                 size_t read_size) {
   std::vector<std::unique_ptr<IMC::Message>> messages;
-  if (read_size == 0) {
-    for (uint8_t byte : stream)
-      if (IMC::Message* message = parser.parse(byte)) messages.emplace_back(message);
-    return messages;
-  }
   for (size_t at = 0; at < stream.size(); at += read_size)
     parser.parse(stream.data() + at, std::min(read_size, stream.size() - at), messages);
   return messages;
@@ -133,7 +128,7 @@ TEST(ImcParser, StreamTable) {
       {"byte-swapped packet", concat({swapped, a}), "EntityParameters RemoteActions(first)", 0, 0},
   };
   for (const Case& c : cases) {
-    for (size_t read_size : {size_t(0), size_t(1), size_t(7), size_t(2048), size_t(100000)}) {
+    for (size_t read_size : {size_t(1), size_t(7), size_t(2048), size_t(100000)}) {
       SCOPED_TRACE(std::string(c.name) + ", reads of " + std::to_string(read_size));
       IMC::Parser parser;
       const auto messages = feed(parser, c.stream, read_size);
@@ -238,7 +233,7 @@ TEST(ImcParser, EveryMessageThroughTheParser) {
     const Bytes packet = bytesOf(*message);
     stream.insert(stream.end(), packet.begin(), packet.end());
   }
-  for (size_t read_size : {size_t(0), size_t(13), size_t(4096)}) {
+  for (size_t read_size : {size_t(1), size_t(13), size_t(4096)}) {
     IMC::Parser parser;
     const auto decoded = feed(parser, stream, read_size);
     ASSERT_EQ(decoded.size(), originals.size());
@@ -287,33 +282,23 @@ TEST(ImcParser, KeptBytesStayBoundedWhateverArrives) {
   EXPECT_LE(parser.getBufferedSize(), 2 * IMC::Packet::c_max_size + 4096);
 }
 
-TEST(ImcParser, CopiesGoOnIndependently) {
+TEST(ImcParser, ResetForgetsThePartialPacket) {
   const Bytes packet = bytesOf(remoteActions("shared"));
   const size_t half = packet.size() / 2;
-  IMC::Parser original;
+  IMC::Parser parser;
   std::vector<std::unique_ptr<IMC::Message>> messages;
-  original.parse(packet.data(), half, messages);
+  parser.parse(packet.data(), half, messages);
   ASSERT_TRUE(messages.empty());
 
-  IMC::Parser copy = original;
-  std::vector<IMC::Parser> records(3, original);  // as each console's record holds one
-  original.parse(packet.data() + half, packet.size() - half, messages);
-  copy.parse(packet.data() + half, packet.size() - half, messages);
-  for (IMC::Parser& parser : records)
-    parser.parse(packet.data() + half, packet.size() - half, messages);
-  EXPECT_EQ(describe(messages),
-            "RemoteActions(shared) RemoteActions(shared) RemoteActions(shared) "
-            "RemoteActions(shared) RemoteActions(shared)");
-
-  original.reset();
-  original.parse(packet.data() + half, packet.size() - half, messages);
-  EXPECT_EQ(messages.size(), 5u);  // half a packet alone is garbage
-  EXPECT_GE(original.getSkippedBytes() + original.getBufferedSize(), packet.size() - half);
+  parser.reset();
+  parser.parse(packet.data() + half, packet.size() - half, messages);
+  EXPECT_TRUE(messages.empty());  // half a packet alone is garbage
+  EXPECT_GE(parser.getSkippedBytes() + parser.getBufferedSize(), packet.size() - half);
 }
 
-TEST(ImcParser, OneByteReleasingTwoPacketsReturnsBothInTurn) {
+TEST(ImcParser, OneByteReleasingTwoPacketsReturnsBothInStreamOrder) {
   // More false syncs than may wait at once stall the scan; the byte that frees it releases two
-  // complete packets, which byte-wise parsing hands out one per call, in order.
+  // complete packets, which that one read hands out together, in stream order.
   Bytes syncs;
   for (size_t i = 0; i < IMC::Parser::c_max_waiting + 40; ++i) syncs.push_back(i % 2 ? 0xFE : 0x54);
   const Bytes stream = concat(
@@ -322,12 +307,11 @@ TEST(ImcParser, OneByteReleasingTwoPacketsReturnsBothInTurn) {
   std::vector<std::unique_ptr<IMC::Message>> messages;
   std::vector<size_t> positions;
   for (size_t at = 0; at < stream.size(); ++at) {
-    if (IMC::Message* message = parser.parse(stream[at])) {
-      messages.emplace_back(message);
-      positions.push_back(at);
-    }
+    const size_t before = messages.size();
+    parser.parse(&stream[at], 1, messages);
+    for (size_t i = before; i < messages.size(); ++i) positions.push_back(at);
   }
   EXPECT_EQ(describe(messages), "RemoteActions(one) RemoteActions(two)");
   ASSERT_EQ(positions.size(), 2u);
-  EXPECT_EQ(positions[1], positions[0] + 1);
+  EXPECT_EQ(positions[1], positions[0]);
 }

@@ -34,8 +34,7 @@ struct Connection {
 
 TEST(NetworkAddress, FromDottedText) {
   EXPECT_EQ(Network::Address("127.0.0.1"), Network::Address::Loopback);
-  EXPECT_TRUE(Network::Address("127.0.0.1").isLoopback());
-  EXPECT_TRUE(Network::Address::Any.isAny());
+  EXPECT_EQ(Network::Address::Any.str(), "0.0.0.0");
   EXPECT_EQ(Network::Address().str(), "0.0.0.0");
   EXPECT_EQ(Network::Address(std::string("10.1.2.254")).str(), "10.1.2.254");
   EXPECT_EQ(Network::Address("192.168.0.7").toHostOrder(), 0xC0A80007u);

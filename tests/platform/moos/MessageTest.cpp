@@ -31,7 +31,6 @@ TEST(Message, AccessorsByKind) {
     EXPECT_EQ(row.msg.IsBinary(), row.is_binary);
     EXPECT_EQ(row.msg.GetDouble(), row.number);
     EXPECT_EQ(row.msg.GetString(), row.text);
-    EXPECT_EQ(row.msg.GetName(), row.msg.GetKey());
   }
   text.SetSource("pTopsideLink");
   text.SetCommunity("auv");

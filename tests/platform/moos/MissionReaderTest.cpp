@@ -168,7 +168,6 @@ TEST(MissionReaderFiles, FilesThatCannotBeReadAndEmptyNames) {
       "  X = 1\r\n}\r\n",
       ".moos++");
   ASSERT_TRUE(reader.SetFile(path));
-  EXPECT_EQ(reader.GetFileName(), path);
   ASSERT_TRUE(reader.GetValue("Key", value));
   EXPECT_EQ(value, "from file");  // line ends of either kind
   STRING_LIST lines;

@@ -1,5 +1,6 @@
 // CMOOSThread and XPCUdpSocket, the board emulator's platform pieces.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pthread.h>
 
 #include <atomic>
@@ -93,10 +94,10 @@ TEST(XPCUdpSocketTest, SendsAndReceivesOnLoopback) {
   XPCUdpSocket sender(0);
   sender.vSetBroadcast(true);
   char buffer[64] = {0};
-  EXPECT_EQ(receiver.iRecieveMessage(buffer, sizeof(buffer), 0.05), 0);  // nothing yet
   const char datagram[] = "\x01\x02state";
   EXPECT_EQ(sender.iSendMessageTo(datagram, 7, port, "localhost"), 7);
-  EXPECT_EQ(receiver.iRecieveMessage(buffer, sizeof(buffer), 20.0), 7);
+  ASSERT_EQ(socketio::waitFor(receiver.iGetSocketFd(), POLLIN, 20000), socketio::Wait::Ready);
+  EXPECT_EQ(receiver.iRecieveMessage(buffer, sizeof(buffer)), 7);
   EXPECT_EQ(std::memcmp(buffer, datagram, 7), 0);
   EXPECT_EQ(receiver.sGetSenderHost(), "127.0.0.1");
   EXPECT_EQ(sender.iSendMessageTo("x", 1, port, "127.0.0.1"), 1);

@@ -75,7 +75,6 @@ TEST(ServerClient, OnConnectRunsAtEveryConnectionAndSubscriptionsComeBack) {
   ASSERT_TRUE(client.Start("localhost", port, "pLife", 50, [&] { ++connections; }));
   ASSERT_TRUE(client.WaitForConnection(kPatience));
   EXPECT_EQ(connections, 1);  // returned before the connection counts as made
-  EXPECT_EQ(client.GetName(), "pLife");
 
   server.reset();  // the server goes away ...
   ASSERT_TRUE(testsupport::WaitUntil([&] { return !client.IsConnected(); }, kPatience));

@@ -85,9 +85,7 @@ class AppCastingMOOSApp : public CMOOSApp {
   // Warnings refused because their store was full.
   std::size_t getDroppedWarnings() const;
   unsigned getIteration() const { return m_iteration; }
-  double getCurrTime() const { return m_curr_time; }
   double getStartTime() const { return m_start_time; }
-  unsigned getReportCount() const { return m_report_count; }
   const std::string& getLastReport() const { return m_last_report; }
   bool termReportsOn() const { return m_term_reports_on; }
   bool termPrinting() const { return m_term_printing; }

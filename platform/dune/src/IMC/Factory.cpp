@@ -29,12 +29,6 @@ const Entry* findId(uint16_t id) {
   return nullptr;
 }
 
-const Entry* findAbbrev(const std::string& abbrev) {
-  for (const Entry& entry : c_entries)
-    if (abbrev == entry.abbrev) return &entry;
-  return nullptr;
-}
-
 }  // namespace
 
 Message* Factory::produce(uint16_t id) {
@@ -42,19 +36,9 @@ Message* Factory::produce(uint16_t id) {
   return entry ? entry->create() : nullptr;
 }
 
-Message* Factory::produce(const std::string& abbrev) {
-  const Entry* entry = findAbbrev(abbrev);
-  return entry ? entry->create() : nullptr;
-}
-
 const char* Factory::getAbbrevFromId(uint16_t id) {
   const Entry* entry = findId(id);
   return entry ? entry->abbrev : nullptr;
-}
-
-uint16_t Factory::getIdFromAbbrev(const std::string& abbrev) {
-  const Entry* entry = findAbbrev(abbrev);
-  return entry ? entry->id : c_null_id;
 }
 
 std::vector<uint16_t> Factory::getIds() {

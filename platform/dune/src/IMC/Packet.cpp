@@ -69,14 +69,6 @@ size_t Packet::serialize(const Message& message, Utils::ByteBuffer& buffer, std:
   return serialize(message, buffer.getBuffer(), buffer.getSize(), error);
 }
 
-size_t Packet::serialize(const Message* message, Utils::ByteBuffer& buffer, std::string* error) {
-  if (!message) {
-    setError(error, "cannot serialise: no message");
-    return 0;
-  }
-  return serialize(*message, buffer, error);
-}
-
 Message* Packet::deserialize(const uint8_t* data, size_t length, std::string* error) {
   DecodeResult result = decode(data, length);
   if (!result.message) setError(error, result.text);

@@ -17,34 +17,6 @@ constexpr size_t c_compact_at = 4096;
 
 }  // namespace
 
-Parser::Parser(const Parser& other)
-    : m_bytes(other.m_bytes),
-      m_block_crc(other.m_block_crc),
-      m_base(other.m_base),
-      m_scan(other.m_scan),
-      m_accounted(other.m_accounted),
-      m_waiting(other.m_waiting),
-      m_earliest_waiting_end(other.m_earliest_waiting_end),
-      m_unknown(other.m_unknown),
-      m_invalid(other.m_invalid),
-      m_bad_checksum(other.m_bad_checksum),
-      m_skipped(other.m_skipped) {
-  for (const auto& message : other.m_ready) m_ready.emplace_back(message->clone());
-}
-
-Parser& Parser::operator=(const Parser& other) {
-  if (this != &other) *this = Parser(other);
-  return *this;
-}
-
-Message* Parser::parse(uint8_t byte) {
-  feed(&byte, 1);
-  if (m_ready.empty()) return nullptr;
-  Message* message = m_ready.front().release();
-  m_ready.pop_front();
-  return message;
-}
-
 void Parser::parse(const uint8_t* data, size_t length,
                    std::vector<std::unique_ptr<Message>>& messages) {
   if (data != nullptr) feed(data, length);
@@ -149,13 +121,10 @@ bool Parser::scan() {
   return false;
 }
 
-// The message of a complete candidate, or null (counted) when its checksum is bad or it does
-// not decode.
+// The message of a complete candidate, or null when its checksum is bad or (counted) it does not
+// decode.
 std::unique_ptr<Message> Parser::decode(const Candidate& candidate) {
-  if (!checksumOk(candidate)) {
-    ++m_bad_checksum;
-    return nullptr;
-  }
+  if (!checksumOk(candidate)) return nullptr;
   DecodeResult result =
       Frame::decode(at(candidate.start), size_t(candidate.end - candidate.start), false);
   if (result.message) return std::move(result.message);

@@ -61,8 +61,6 @@ class CommClient {
   // server has acknowledged it (used by tools that exit right after posting).
   bool Flush(double timeout_seconds);
 
-  const std::string& GetName() const;
-
  private:
   struct Impl;
   std::unique_ptr<Impl> m_pImpl;

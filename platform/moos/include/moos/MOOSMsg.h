@@ -22,7 +22,6 @@ class CMOOSMsg {
   static CMOOSMsg Binary(const std::string& key, const std::string& bytes, double time);
 
   const std::string& GetKey() const { return m_sKey; }
-  const std::string& GetName() const { return m_sKey; }
   // The text value; "" for a number.
   std::string GetString() const { return IsDouble() ? std::string() : m_sVal; }
   // The number value; 0 for a text.
@@ -46,7 +45,6 @@ class CMOOSMsg {
   // characters escaped (as \\, \n, \r, \t, \xHH) so that it stays on one line.
   std::string TraceLine() const;
 
-  void SetKey(const std::string& key) { m_sKey = key; }
   void SetTime(double time) { m_dfTime = time; }
   void SetSource(const std::string& source) { m_sSrc = source; }
   void SetCommunity(const std::string& community) { m_sOriginatingCommunity = community; }

@@ -19,7 +19,6 @@ class CProcessConfigReader {
   bool SetFile(const std::string& path);
   // Uses the given text as the mission file's content (tests and tools).
   void SetText(const std::string& text);
-  const std::string& GetFileName() const { return m_sFileName; }
 
   void EnableVerbatimQuoting(bool enable) { m_bVerbatimQuoting = enable; }
 
@@ -41,7 +40,6 @@ class CProcessConfigReader {
  private:
   std::string Unquote(const std::string& value) const;
 
-  std::string m_sFileName;
   std::vector<std::string> m_Lines;  // every non-blank line, comment stripped, trimmed
   bool m_bVerbatimQuoting = true;
 };

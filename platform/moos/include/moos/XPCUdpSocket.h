@@ -1,5 +1,5 @@
-// A datagram socket bound to a local port, with send-to by host name and receive with an
-// optional time-out. Failures throw XPCException with the system's text; callers catch it.
+// A datagram socket bound to a local port, with send-to by host name and a blocking receive.
+// Failures throw XPCException with the system's text; callers catch it.
 #pragma once
 
 #include <cstddef>
@@ -25,14 +25,11 @@ class XPCUdpSocket {
   void vBindSocket();
   // Blocking receive; returns the byte count. The sender's address is kept (sGetSenderHost).
   int iRecieveMessage(void* buffer, int size);
-  // Receive waiting at most `timeout` seconds; 0 when nothing arrived.
-  int iRecieveMessage(void* buffer, int size, double timeout);
   // Sends to host (dotted address or name) and port; returns the byte count.
   int iSendMessageTo(const void* buffer, int size, long port, const std::string& host);
 
   // Dotted IPv4 address of the last datagram's sender.
   std::string sGetSenderHost() const { return m_sSenderHost; }
-  long GetPort() const { return m_lPort; }
   int iGetSocketFd() const { return m_iSocket; }
 
  private:

@@ -56,13 +56,10 @@ void parseInReads(const uint8_t* data, size_t size) {
     DUNE::Utils::ByteBuffer buffer(1);
     check(IMC::Packet::serialize(*message, buffer) > 0, "decoded message does not serialise");
   }
-  // The byte-at-a-time path, on a copy made halfway (copies must stand on their own).
+  // One byte at a time.
   IMC::Parser bytewise;
-  for (size_t i = 0; i < size / 2; ++i)
-    std::unique_ptr<IMC::Message> message(bytewise.parse(data[i]));
-  IMC::Parser copy = bytewise;
-  for (size_t i = size / 2; i < size; ++i)
-    std::unique_ptr<IMC::Message> message(copy.parse(data[i]));
+  std::vector<std::unique_ptr<IMC::Message>> bytewise_messages;
+  for (size_t i = 0; i < size; ++i) bytewise.parse(data + i, 1, bytewise_messages);
 }
 
 void decodeFramed(const uint8_t* data, size_t size) {

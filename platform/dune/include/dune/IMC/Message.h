@@ -57,7 +57,6 @@ class Message {
   bool fieldsEqual(const Message& other) const;
   // Same identifier, header values and payload.
   bool operator==(const Message& other) const;
-  bool operator!=(const Message& other) const { return !(*this == other); }
 
   double getTimeStamp() const { return m_timestamp; }
   // Sets the time stamp to the current time (seconds since the epoch) and returns it.

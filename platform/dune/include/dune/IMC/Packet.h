@@ -36,8 +36,6 @@ class Packet {
   // fit its u16 length.
   static size_t serialize(const Message& message, Utils::ByteBuffer& buffer,
                           std::string* error = nullptr);
-  static size_t serialize(const Message* message, Utils::ByteBuffer& buffer,
-                          std::string* error = nullptr);
   // The same into `capacity` bytes at `out`; also 0 when they are too few.
   static size_t serialize(const Message& message, uint8_t* out, size_t capacity,
                           std::string* error = nullptr);

@@ -1,6 +1,5 @@
-// Reassembles IMC packets from a byte stream fed in blocks or one byte at a time, keeping a
-// partial packet between feeds. Each complete valid packet yields its message once, in stream
-// order.
+// Reassembles IMC packets from a byte stream fed in blocks, keeping a partial packet between
+// feeds. Each complete valid packet yields its message once, in stream order.
 //
 // Resynchronisation: every sync (either byte order) is a candidate packet start. A candidate
 // whose announced packet has fully arrived is checked at once: with a good checksum it is
@@ -16,7 +15,6 @@
 // about twice that; at most c_max_waiting candidates wait at once (more only delay the scan).
 // Checksums come from a running CRC of the stream, kept at every c_crc16_block-th byte, so
 // overlapping candidates cost no rescans.
-// A parser is copyable; copies go on independently.
 #pragma once
 
 #include <cstddef>
@@ -34,16 +32,6 @@ class Parser {
  public:
   static constexpr size_t c_max_waiting = 256;
 
-  Parser() = default;
-  Parser(const Parser& other);
-  Parser& operator=(const Parser& other);
-  Parser(Parser&&) = default;
-  Parser& operator=(Parser&&) = default;
-  ~Parser() = default;
-
-  // Feeds one byte; returns a complete message (owned by the caller) or null. When one byte
-  // completes several packets, the next calls return the others first.
-  Message* parse(uint8_t byte);
   // Feeds a block; appends every message it completes to `messages`, in stream order.
   void parse(const uint8_t* data, size_t length, std::vector<std::unique_ptr<Message>>& messages);
 
@@ -54,8 +42,6 @@ class Parser {
   uint64_t getUnknownCount() const { return m_unknown; }
   // Candidates with a good checksum whose payload did not decode (overrun, wrong nested type...).
   uint64_t getInvalidCount() const { return m_invalid; }
-  // Candidate packets rejected for a bad checksum (false syncs or corrupted packets).
-  uint64_t getBadChecksumCount() const { return m_bad_checksum; }
   // Bytes dropped while resynchronising.
   uint64_t getSkippedBytes() const { return m_skipped; }
   // Bytes kept for packets not yet complete.
@@ -94,7 +80,6 @@ class Parser {
 
   uint64_t m_unknown = 0;
   uint64_t m_invalid = 0;
-  uint64_t m_bad_checksum = 0;
   uint64_t m_skipped = 0;
 };
 

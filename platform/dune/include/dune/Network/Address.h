@@ -20,8 +20,6 @@ class Address {
   static constexpr Address fromHostOrder(uint32_t address) { return Address(address, true); }
 
   bool isValid() const { return m_valid; }
-  bool isAny() const { return m_valid && m_address == 0; }
-  bool isLoopback() const { return m_valid && (m_address >> 24) == 127; }
   uint32_t toHostOrder() const { return m_address; }
   // Dotted text; "invalid" for an invalid address.
   std::string str() const;
@@ -29,7 +27,6 @@ class Address {
   bool operator==(const Address& other) const {
     return m_valid == other.m_valid && m_address == other.m_address;
   }
-  bool operator!=(const Address& other) const { return !(*this == other); }
 
  private:
   constexpr Address(uint32_t address, bool valid) : m_address(address), m_valid(valid) {}

@@ -25,7 +25,6 @@ class Socket : public IO::Handle {
   // The bound local port, or 0 with the reason in *error.
   uint16_t getLocalPort(std::string* error = nullptr) const;
 
-  bool isOpen() const { return m_fd >= 0; }
   int getNativeHandle() const override { return m_fd; }
 
  protected:

@@ -14,11 +14,8 @@ class ByteBuffer {
   explicit ByteBuffer(size_t capacity = 0) : m_bytes(capacity) {}
 
   uint8_t* getBuffer() { return m_bytes.data(); }
-  const uint8_t* getBuffer() const { return m_bytes.data(); }
   // Bytes the buffer holds now.
   size_t getSize() const { return m_bytes.size(); }
-  // Resizes to `size` bytes, keeping the leading bytes; new bytes are zero.
-  void setSize(size_t size) { m_bytes.resize(size); }
   // Makes the buffer hold at least `size` bytes.
   void grow(size_t size) {
     if (size > m_bytes.size()) m_bytes.resize(size);
