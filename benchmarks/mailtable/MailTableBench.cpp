@@ -35,29 +35,27 @@ CMOOSMsg Posting(const std::string& key, const std::string& text, double time) {
   return msg;
 }
 
-void StateRow(benchmark::State& state) {
+// Dispatches a new posting, made by `posting` from a time of its own, at every iteration.
+template <typename MakePosting>
+void DispatchNewPostings(benchmark::State& state, MakePosting posting) {
   MOOS::FakeClock clock(1000);
   App app;
   mailtable::TakenPostings taken;
   double time = 1000;
   for (auto _ : state) {
-    const CMOOSMsg msg("STATE", 1.5, time += 0.001);
+    const CMOOSMsg msg = posting(time += 0.001);
     benchmark::DoNotOptimize(App::inputs().dispatch(app, msg, taken));
   }
   state.SetItemsProcessed(state.iterations());
 }
+
+void StateRow(benchmark::State& state) {
+  DispatchNewPostings(state, [](double time) { return CMOOSMsg("STATE", 1.5, time); });
+}
 BENCHMARK(StateRow);
 
 void CommandRow(benchmark::State& state) {
-  MOOS::FakeClock clock(1000);
-  App app;
-  mailtable::TakenPostings taken;
-  double time = 1000;
-  for (auto _ : state) {
-    const CMOOSMsg msg = Posting("COMMAND", "StartPlan1", time += 0.001);
-    benchmark::DoNotOptimize(App::inputs().dispatch(app, msg, taken));
-  }
-  state.SetItemsProcessed(state.iterations());
+  DispatchNewPostings(state, [](double time) { return Posting("COMMAND", "StartPlan1", time); });
 }
 BENCHMARK(CommandRow);
 

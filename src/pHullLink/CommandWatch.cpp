@@ -1,16 +1,14 @@
 #include "CommandWatch.h"
 
 #include <cmath>
-#include <cstdlib>
 
-#include "mbutil/MBUtils.h"
+#include "SettingNumber.h"
 
 namespace hulllink {
 
 bool readCommandTimeout(const std::string& text, double& seconds) {
-  if (!isNumber(text)) return false;
-  const double value = std::atof(stripBlankEnds(text).c_str());
-  if (!std::isfinite(value) || value < 0) return false;
+  double value = 0;
+  if (!settingnumber::readFiniteNumber(text, value) || value < 0) return false;
   seconds = value;
   return true;
 }

@@ -16,8 +16,8 @@
 
 #include "ConfinedPath.h"
 #include "SecondsText.h"
+#include "SettingNumber.h"
 #include "SocketIo.h"
-#include "mbutil/MBUtils.h"
 
 namespace topsidelink {
 
@@ -53,9 +53,8 @@ std::chrono::steady_clock::duration durationOf(double seconds) {
 }  // namespace
 
 bool readFloorRate(const std::string& text, double& bytesPerSecond) {
-  if (!isNumber(text)) return false;
-  const double value = std::atof(stripBlankEnds(text).c_str());
-  if (!std::isfinite(value) || value <= 0) return false;
+  double value = 0;
+  if (!settingnumber::readFiniteNumber(text, value) || value <= 0) return false;
   bytesPerSecond = value;
   return true;
 }

@@ -1,18 +1,9 @@
 #include "TakenPostings.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 
-#include "MailTable.h"
-
 namespace mailtable {
-
-std::string secondsText(double seconds) {
-  char text[64];
-  std::snprintf(text, sizeof(text), "%.1f", seconds);
-  return text;
-}
 
 bool TakenPostings::Posting::operator==(const Posting& other) const {
   return time == other.time && isNumber == other.isNumber && number == other.number &&
