@@ -4,12 +4,15 @@
 // variables only through this header, so a writer and its readers cannot drift apart; a mail
 // table row is built from one of them (mailtable::Table).
 //
-// Each variable is also a state or a command. The bus server hands a subscriber the current
-// value of every variable it subscribes to, so a program that starts, restarts or reconnects
-// receives old postings. A state (a flag, a set-point, navigation, a record renewed every step)
-// is taken every time: its latest value is what holds. A command asks for an action or reports
-// an event, so each posting is carried out once: a program takes none posted before it started
-// and none it has already taken (mailtable::TakenCommands).
+// Each variable is also a state, a record or a command. The bus server hands a subscriber the
+// current value of every variable it subscribes to, so a program that starts, restarts or
+// reconnects receives old postings. A state (a flag, a set-point, navigation, a record renewed
+// every step) is taken every time: its latest value is what holds. A record (a line to be logged,
+// a lasting fact such as an excusal) counts whenever it was posted, once: a program takes each
+// posting it has not taken yet, the current value at its start included. A command asks for an
+// action, so each posting is carried out once and only by a program that ran when it was
+// posted: a program takes none posted before it started, none stamped ahead of the clock (posted
+// before the clock was set back) and none it has already taken (mailtable::TakenPostings).
 #pragma once
 
 namespace bus {
@@ -18,8 +21,9 @@ namespace bus {
 // reader takes either, because it does not read the value.
 enum class Kind { Number, Text, Any };
 
-// State: every posting is taken, the latest holds. Command: each posting is taken once.
-enum class Role { State, Command };
+// State: every posting is taken, the latest holds. Record: each posting is taken once, whenever
+// it was posted. Command: each posting is taken once, if posted while the program runs.
+enum class Role { State, Record, Command };
 
 struct Variable {
   const char* name;
@@ -47,19 +51,19 @@ inline constexpr Variable uManual_enable_cmd{"uManual_enable_cmd", Kind::Number}
 inline constexpr Variable uManual_drive_cmd{"uManual_drive_cmd", Kind::Text};
 
 // ---- Client-command records: written by the surface link, logged by data logging -----------
-// Each is one text line naming the request and its fields: a command, so that each line is
-// logged once.
+// Each is one text line naming the request and its fields: a record, so that each line is
+// logged once, also one posted while data logging was down.
 
-inline constexpr Variable uClient_plandbSet_log{"uClient_plandbSet_log", Kind::Text, Role::Command};
-inline constexpr Variable uClient_plandbGet_log{"uClient_plandbGet_log", Kind::Text, Role::Command};
+inline constexpr Variable uClient_plandbSet_log{"uClient_plandbSet_log", Kind::Text, Role::Record};
+inline constexpr Variable uClient_plandbGet_log{"uClient_plandbGet_log", Kind::Text, Role::Record};
 inline constexpr Variable uClient_parameterSet_log{"uClient_parameterSet_log", Kind::Text,
-                                                   Role::Command};
+                                                   Role::Record};
 inline constexpr Variable uClient_planControl_log{"uClient_planControl_log", Kind::Text,
-                                                  Role::Command};
+                                                  Role::Record};
 inline constexpr Variable uClient_manualEnable_log{"uClient_manualEnable_log", Kind::Text,
-                                                   Role::Command};
+                                                   Role::Record};
 inline constexpr Variable uClient_manualDrive_log{"uClient_manualDrive_log", Kind::Text,
-                                                  Role::Command};
+                                                  Role::Record};
 
 // ---- Vehicle state: written by the board link ----------------------------------------------
 
@@ -182,8 +186,9 @@ inline constexpr Variable Fault_LeakSensor{"Fault_LeakSensor", Kind::Number};
 inline constexpr Variable Fault_Battery{"Fault_Battery", Kind::Number};
 inline constexpr Variable Fault_EmergencyBattery{"Fault_EmergencyBattery", Kind::Number};
 inline constexpr Variable Fault_Thrust{"Fault_Thrust", Kind::Number};
-// The name of a process that ended on purpose, so fault handling excuses its absence.
-inline constexpr Variable EXITED_NORMALLY{"EXITED_NORMALLY", Kind::Text, Role::Command};
+// The name of a process that ended on purpose, so fault handling excuses its absence from then
+// on: a lasting fact, so a fault handler started later is excused it too.
+inline constexpr Variable EXITED_NORMALLY{"EXITED_NORMALLY", Kind::Text, Role::Record};
 // Subscribed by fault handling, answered with a run warning.
 inline constexpr Variable TIME{"TIME", Kind::Any};
 

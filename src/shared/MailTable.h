@@ -1,7 +1,7 @@
 // A program's bus inputs as one table: each row names a variable of BusVariables.h (its name,
-// the kind of value it carries, whether it is a state or a command) and the member function
-// that handles it. The same table makes the subscriptions (in row order) and dispatches the
-// mail, so the two cannot drift apart.
+// the kind of value it carries, whether it is a state, a record or a command) and the member
+// function that handles it. The same table makes the subscriptions (in row order) and dispatches
+// the mail, so the two cannot drift apart.
 //
 //   const mailtable::Table<MyApp>& MyApp::inputs() {   // a static member
 //     static const mailtable::Table<MyApp> table{
@@ -36,7 +36,7 @@ using bus::Kind;
 using bus::Role;
 
 // Whether a program takes a posting of a state again when it comes again (the server's current
-// value after a reconnection). Commands are always taken once.
+// value after a reconnection). Commands and records are always taken once.
 enum class Repeats { Taken, Skipped };
 
 template <typename App>
@@ -64,10 +64,10 @@ class Table {
     for (const Input<App>& row : rows) app.Register(row.name, 0);
   }
 
-  // Whether the program takes the posting: a posting of a command row once (TakenPostings), with
-  // one line on `errors` for a command posted before the program started; every posting of a
-  // state row, or, with Repeats::Skipped, every posting once. Mail of a variable not in the
-  // table is taken (and then ignored by handle).
+  // Whether the program takes the posting: a posting of a command or record row once
+  // (TakenPostings), with one line on `errors` for a command posted before the program started
+  // or stamped ahead of the clock; every posting of a state row, or, with Repeats::Skipped, every
+  // posting once. Mail of a variable not in the table is taken (and then ignored by handle).
   bool takes(const CMOOSMsg& msg, TakenPostings& taken, std::ostream& errors = std::cerr,
              Repeats repeats = Repeats::Taken) const {
     const Input<App>* row = rowOf(msg.GetKey());
@@ -82,6 +82,11 @@ class Table {
         errors << "Ignored " << row->name << " from " << msg.GetSource() << ": posted "
                << secondsText(now - msg.GetTime()) << " s ago, before this program started."
                << std::endl;
+        return false;
+      case TakenPostings::Verdict::Ahead:
+        errors << "Ignored " << row->name << " from " << msg.GetSource() << ": posted "
+               << secondsText(msg.GetTime() - now)
+               << " s ahead of the clock, before the clock was set back." << std::endl;
         return false;
     }
     return false;

@@ -18,8 +18,9 @@ TakenPostings::Verdict TakenPostings::judge(const CMOOSMsg& msg, bus::Role role,
   if (std::find(postings.begin(), postings.end(), posting) != postings.end()) return Verdict::Again;
   postings.push_back(posting);
   if (postings.size() > kRememberedPerVariable) postings.pop_front();
-  if (role == bus::Role::Command && msg.GetTime() < startTime && now >= startTime)
-    return Verdict::BeforeStart;
+  if (role != bus::Role::Command) return Verdict::New;
+  if (msg.GetTime() > now + kAheadToleranceSeconds) return Verdict::Ahead;
+  if (msg.GetTime() < startTime && now >= startTime) return Verdict::BeforeStart;
   return Verdict::New;
 }
 

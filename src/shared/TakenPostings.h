@@ -1,7 +1,8 @@
-// What a program has taken of its bus inputs, so that each command posting is carried out once.
-// The bus server hands a subscriber the current value of each variable it subscribes to: a
+// What a program has taken of its bus inputs, so that each command or record posting is taken
+// once. The bus server hands a subscriber the current value of each variable it subscribes to: a
 // program that starts, restarts or reconnects receives postings that it has already taken, or
-// that were posted before it started and so were meant for whoever ran then.
+// that were posted before it started (or before the clock was set back), and a command of those
+// was meant for whoever ran then.
 #pragma once
 
 #include <cstddef>
@@ -21,17 +22,25 @@ class TakenPostings {
     New,          // to be taken
     Again,        // judged before: the same variable, source, time and value
     BeforeStart,  // a command posted before the program started
+    Ahead,        // a command stamped ahead of the clock: posted before the clock was set back
   };
+
+  // A command whose time lies more than this many seconds ahead of the clock when it arrives
+  // was posted before the clock was set back. Every program reads the same clock, so a posting
+  // made now is never ahead of it by more than the delivery's rounding.
+  static constexpr double kAheadToleranceSeconds = 1.0;
 
   // The program starts at `start_time` (the platform's clock; now by default). An application
   // holds one as a member, so that it starts with the application object.
   explicit TakenPostings(double start_time = MOOSTime()) : startTime(start_time) {}
 
   // Judges a posting of a variable of `role` at the time `now`, and remembers it, so that each
-  // posting is judged New once. A command posted before the start is BeforeStart, except while
-  // the clock stands before the start (it was set back): a posting's time then tells nothing.
-  // Remembers the last few postings of each variable judged: call it for a bounded set of
-  // variables (a mail table's rows).
+  // posting is judged New once; a record is New whenever it was posted. A command stamped more
+  // than kAheadToleranceSeconds after `now` is Ahead; one posted before the start is
+  // BeforeStart, except while the clock stands before the start (it was set back after the
+  // start, and a posting made since then is as new as the clock). Remembers the last few
+  // postings of each variable judged: call it for a bounded set of variables (a mail table's
+  // rows).
   Verdict judge(const CMOOSMsg& msg, bus::Role role, double now);
 
   double started() const { return startTime; }

@@ -60,12 +60,22 @@ class AppFixture : public ::testing::Test {
     return harness->StartUp();
   }
 
-  // Messages as the bus delivers them, time-stamped now, from "pTester".
+  // Messages as the bus delivers them, from "pTester", time-stamped now or at `time`. The
+  // application starts (for the rules on commands posted before the start) at the fake clock's
+  // time when makeApp or startApp makes it: the fixture's start_time unless the test moved the
+  // clock first. A posting stamped earlier plays the server's current value from before the
+  // start; one stamped later than now, a posting made before the clock was set back.
   static CMOOSMsg num(const std::string& key, double value) {
     return MOOS::AppHarness::Num(key, value);
   }
+  static CMOOSMsg num(const std::string& key, double value, double time) {
+    return MOOS::AppHarness::Num(key, value, time);
+  }
   static CMOOSMsg str(const std::string& key, const std::string& value) {
     return MOOS::AppHarness::Str(key, value);
+  }
+  static CMOOSMsg str(const std::string& key, const std::string& value, double time) {
+    return MOOS::AppHarness::Str(key, value, time);
   }
 
   // Hands one batch to the application; what OnNewMail returned.

@@ -341,6 +341,22 @@ TEST_F(FaultRecords, AMissingFixedProcessIsReportedOnce) {
   EXPECT_EQ(status["pOther"]["CpuLoad"], "0.00");
 }
 
+// An excusal is a lasting fact: the current value the server hands a restarted fault handler
+// (the README's remedy for latched records) still excuses that process.
+TEST_F(FaultRecords, AnExcusalPostedBeforeTheStartStillExcuses) {
+  start("watch = pLogVault, pHullLink");
+  const CMOOSMsg excusal = AppFixture::str("EXITED_NORMALLY", "pLogVault", kStart - 30);
+  testing::internal::CaptureStderr();
+  mail({excusal});
+  mailAt(11, {clients("pHullLink"), excusal});  // handed again after a reconnection
+  cycle();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(app->excusedList(), Names({"pLogVault"}));
+  EXPECT_EQ(faultIds(kRecord2, "uSoftWare_appMiss_fault"), Ids({}));
+  EXPECT_EQ(faultLevel(kRecord2), 0);
+  EXPECT_EQ(lastRecord("MoosAppStatus")["pLogVault"]["Status"], "EXCUSED");
+}
+
 TEST_F(FaultRecords, CpuTemperatureTable) {
   struct Case {
     std::string file;  // "-": no file

@@ -57,25 +57,31 @@ TEST_F(LogVaultWriter, EachListedMessageAddsOneEntryToItsLog) {
   }
 }
 
-// After a reconnection the server hands the current value of every variable again; a line
-// posted before the logger started belongs to the run before.
+// After a reconnection the server hands the current value of every variable again. A
+// client-command record posted while the logger was down is written by the logger that starts
+// next (each start opens a new run directory, so it would be written nowhere else); a converted
+// line posted before this logger started belongs to the run before.
 TEST_F(LogVaultWriter, APostingHandedAgainIsWrittenAndConvertedOnce) {
   ASSERT_TRUE(start(loggingOn()));
-  const CMOOSMsg early = MOOS::AppHarness::Str("uClient_plandbGet_log", "early", kStartTime - 1);
+  const CMOOSMsg early =
+      str("uClient_planControl_log", "PlanControl Start:0.9,p1", kStartTime - 0.9);
+  const CMOOSMsg earlierRunLine = str("uMotion_desired_log", "1.0,2.0,3.0", kStartTime - 1);
   const CMOOSMsg request = str("uClient_plandbGet_log", "PlanDB Get:1.0");
   const CMOOSMsg setPoint = num("DESIRED_SPEED", 1.5);
   testing::internal::CaptureStderr();
-  mail({early, request, setPoint});
-  mail({early, request, setPoint});  // the reconnection
+  mail({earlierRunLine, early, request, setPoint});
+  mail({earlierRunLine, early, request, setPoint});  // the reconnection
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Ignored uClient_plandbGet_log from pTester: posted 1.0 s ago, before this program "
+            "Ignored uMotion_desired_log from pTester: posted 1.0 s ago, before this program "
             "started.\n");
-  EXPECT_EQ(logText("client.log"), "PlanDB Get:1.0 \n");
+  EXPECT_EQ(logText("client.log"), "PlanControl Start:0.9,p1 \nPlanDB Get:1.0 \n");
+  EXPECT_EQ(logText("drive.log").find("1.0,2.0,3.0"), std::string::npos);
   EXPECT_EQ(harness->PostingsOf("uMotion_desired_log").size(), 1u);
 
   clock.Advance(1);
   mail({str("uClient_plandbGet_log", "PlanDB Get:1.0"), num("DESIRED_SPEED", 1.5)});
-  EXPECT_EQ(logText("client.log"), "PlanDB Get:1.0 \nPlanDB Get:1.0 \n") << "a new posting";
+  EXPECT_EQ(logText("client.log"), "PlanControl Start:0.9,p1 \nPlanDB Get:1.0 \nPlanDB Get:1.0 \n")
+      << "a new posting";
   EXPECT_EQ(harness->PostingsOf("uMotion_desired_log").size(), 2u);
 }
 

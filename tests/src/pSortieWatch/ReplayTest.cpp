@@ -31,6 +31,29 @@ TEST_F(Replays, AStartPostedBeforeTheClerkStartedIsNotCarriedOut) {
             std::string::npos);
 }
 
+// After the clock was set back, a start posted before the step carries a time after a
+// restarted clerk's start: its time ahead of the clock tells it is old.
+TEST_F(Replays, AStartStampedAheadOfTheClockIsNotCarriedOut) {
+  writeStore(Store({TwoWaypoints()}));
+  startIdle();
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const CMOOSMsg oldStart = PostedAt(StartTask("p1"), MOOSTime() + 30);
+  EXPECT_EQ(tick({oldStart}), std::vector<std::string>{});
+  EXPECT_EQ(tick({oldStart}), std::vector<std::string>{});  // handed again: no second line
+  EXPECT_EQ(tick(), std::vector<std::string>{}) << "no point is sent to the helm";
+  EXPECT_EQ(feedback["state"].asInt(), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Ignored uMission_action_cmd from pTester: posted 30.0 s ahead of the clock, before "
+            "the clock was set back.\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout().find("Sortie Clerk Status is Run"),
+            std::string::npos);
+  // A start posted since the step is taken as today's.
+  tick({StartTask("p1")});
+  tick();
+  EXPECT_EQ(tick(), Joined({Wp1Postings(), {"RUN=true", "MOOS_MANUAL_OVERRIDE=false"}}));
+}
+
 TEST_F(Replays, AfterARenewedConnectionTheLastStartAndReportAreNotCarriedOutAgain) {
   writeStore(Store({TwoWaypoints()}));
   startIdle();

@@ -1,7 +1,8 @@
 // The mail table: subscriptions in row order, dispatch to the row's handler, refusal of a
 // posting of the wrong kind, rows that take either kind, rows without a handler, mail of a
-// variable the table does not hold, and commands taken once (not when posted before the start,
-// not again when the server hands the same posting again after a reconnection).
+// variable the table does not hold, commands taken once (not when posted before the start or
+// before the clock was set back, not again when the server hands the same posting again after a
+// reconnection), and records taken once whenever they were posted.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -17,6 +18,7 @@ constexpr bus::Variable kSpeed{"SPEED", bus::Kind::Number};
 constexpr bus::Variable kName{"NAME", bus::Kind::Text};
 constexpr bus::Variable kNote{"NOTE", bus::Kind::Text};
 constexpr bus::Variable kGo{"GO", bus::Kind::Text, bus::Role::Command};
+constexpr bus::Variable kLine{"LINE", bus::Kind::Text, bus::Role::Record};
 
 struct RecordingApp {
   void Register(const std::string& name, double interval) {
@@ -35,13 +37,18 @@ struct RecordingApp {
     taken.push_back("go " + msg.GetString());
     return true;
   }
+  bool takeLine(const CMOOSMsg& msg) {
+    taken.push_back("line " + msg.GetString());
+    return true;
+  }
 
   static const mailtable::Table<RecordingApp>& inputs() {
     static const mailtable::Table<RecordingApp> table{
         {kSpeed, &RecordingApp::takeSpeed},
         {bus::anyKind(kName), &RecordingApp::takeName},
         {kNote},
-        {bus::anyKind(kGo), &RecordingApp::takeGo}};
+        {bus::anyKind(kGo), &RecordingApp::takeGo},
+        {kLine, &RecordingApp::takeLine}};
     return table;
   }
 
@@ -53,12 +60,12 @@ struct RecordingApp {
 TEST(MailTable, SubscribesToEveryRowInOrderAtIntervalZero) {
   RecordingApp app;
   RecordingApp::inputs().subscribe(app);
-  EXPECT_EQ(app.registered, (std::vector<std::string>{"SPEED", "NAME", "NOTE", "GO"}));
-  EXPECT_EQ(app.intervals, (std::vector<double>{0, 0, 0, 0}));
+  EXPECT_EQ(app.registered, (std::vector<std::string>{"SPEED", "NAME", "NOTE", "GO", "LINE"}));
+  EXPECT_EQ(app.intervals, (std::vector<double>{0, 0, 0, 0, 0}));
 }
 
 TEST(MailTable, HoldsExactlyItsRows) {
-  for (const char* name : {"SPEED", "NAME", "NOTE", "GO"})
+  for (const char* name : {"SPEED", "NAME", "NOTE", "GO", "LINE"})
     EXPECT_TRUE(RecordingApp::inputs().holds(name)) << name;
   for (const char* name : {"OTHER", "speed", "SPEED_STATUS", ""})
     EXPECT_FALSE(RecordingApp::inputs().holds(name)) << name;
@@ -166,6 +173,40 @@ TEST(MailTableCommands, WithTheClockSetBackBeforeTheStartACommandsTimeTellsNothi
           memory);
 }
 
+// After the clock was set back, a command posted before the step carries a time ahead of the
+// clock, later than a restarted program's start: it was meant for whoever ran then.
+TEST(MailTableCommands, ACommandStampedAheadOfTheClockIsNotCarriedOut) {
+  MOOS::FakeClock clock(970);       // set back 30 s
+  mailtable::TakenPostings memory;  // and restarted since: the start is 970
+  Deliver({{Posting("GO", "start", 1000, "pShore"), "",
+            "Ignored GO from pShore: posted 30.0 s ahead of the clock, before the clock was set "
+            "back.\n"},
+           {Posting("GO", "start", 1000, "pShore"), "", ""},       // handed again: no second line
+           {Posting("GO", "near", 971, "pShore"), "go near", ""},  // within the 1 s tolerance
+           {Posting("GO", "today", 970, "pOther"), "go today", ""}},  // posted after the step
+          memory);
+  clock.Set(400);  // set back again, before the start this time
+  Deliver({{Posting("GO", "stop", 990, "pShore"), "",
+            "Ignored GO from pShore: posted 590.0 s ahead of the clock, before the clock was set "
+            "back.\n"},
+           {Posting("GO", "stop", 400.5, "pShore"), "go stop", ""}},
+          memory);
+}
+
+// A record (a line to log, a lasting fact) counts whenever it was posted: the current value at
+// the start is taken, once, and so is one stamped ahead of the clock.
+TEST(MailTableRecords, ARecordIsTakenOnceWhenEverItWasPosted) {
+  MOOS::FakeClock clock(1000);
+  mailtable::TakenPostings memory;
+  clock.Set(1010);
+  Deliver({{Posting("LINE", "before the start", 990, "pShore"), "line before the start", ""},
+           {Posting("LINE", "before the start", 990, "pShore"), "", ""},
+           {Posting("LINE", "ahead", 1100, "pShore"), "line ahead", ""},
+           {Posting("LINE", "now", 1010, "pShore"), "line now", ""},
+           {Posting("LINE", "now", 1010, "pShore"), "", ""}},
+          memory);
+}
+
 TEST(MailTableCommands, WithRepeatsSkippedEveryPostingIsTakenOnce) {
   MOOS::FakeClock clock(1000);
   mailtable::TakenPostings memory;
@@ -177,6 +218,8 @@ TEST(MailTableCommands, WithRepeatsSkippedEveryPostingIsTakenOnce) {
   EXPECT_FALSE(table.takes(speed, memory, errors, skipped));
   EXPECT_TRUE(table.takes(CMOOSMsg("SPEED", 2.0, 1001), memory, errors, skipped));
   EXPECT_FALSE(table.takes(Posting("GO", "x", 990, "pShore"), memory, errors, skipped));
+  EXPECT_TRUE(table.takes(Posting("LINE", "x", 990, "pShore"), memory, errors, skipped));
+  EXPECT_FALSE(table.takes(Posting("LINE", "x", 990, "pShore"), memory, errors, skipped));
   EXPECT_TRUE(table.takes(CMOOSMsg("OTHER", 1.0, 990), memory, errors, skipped));
   EXPECT_EQ(errors.str(),
             "Ignored GO from pShore: posted 10.0 s ago, before this program started.\n");
