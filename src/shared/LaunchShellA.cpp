@@ -1,5 +1,9 @@
 #include "LaunchShellA.h"
 
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
@@ -146,6 +150,20 @@ void performInformationAction(const LaunchRequest& request, const std::string& p
 void printLaunchBanner(const std::string& program, const std::string& processName) {
   std::cout << termColor("green") << program << " launching as " << processName << std::endl;
   std::cout << termColor("") << std::endl;
+}
+
+void endAsStopped(int signal) {
+  if (signal == 0) return;
+  // The default action ends the process without flushing the streams.
+  std::cout.flush();
+  std::fflush(nullptr);
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+  // The run loop held the signal back: it ends the process once let through.
+  sigset_t held;
+  sigemptyset(&held);
+  sigaddset(&held, signal);
+  pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
 }
 
 }  // namespace launcha

@@ -33,17 +33,27 @@ void showSynopsis(const std::string& program);
 void performInformationAction(const LaunchRequest& request, const std::string& program);
 // The green "<program> launching as <name>" line and the empty line after it.
 void printLaunchBanner(const std::string& program, const std::string& processName);
+// Ends the process as the stop signal `signal` would have ended it, once the application has
+// stopped in order (CMOOSApp::SetStopOnSignal); returns at once for 0.
+void endAsStopped(int signal);
 
 }  // namespace launcha
 
 // Runs the program: information switches print and exit with 0; otherwise the application is
-// constructed and run. The run loop returns only when start-up failed, so the result is then 1.
+// constructed and run. The run loop returns only when start-up failed, so the result is then 1,
+// or, for an application that stops in order on a stop signal, after the signal: the
+// application is destroyed first, then the process ends as that signal ends it.
 template <typename Application>
 int launchShellA(int argc, char* argv[], const std::string& program) {
   const launcha::LaunchRequest request = launcha::parseLaunchArguments(argc, argv);
   launcha::performInformationAction(request, program);
   launcha::printLaunchBanner(program, request.processName);
-  Application app;
-  app.Run(request.processName, request.missionFile);
+  int stopSignal = 0;
+  {
+    Application app;
+    app.Run(request.processName, request.missionFile);
+    stopSignal = app.StopSignal();
+  }
+  launcha::endAsStopped(stopSignal);
   return 1;
 }

@@ -10,7 +10,7 @@ CMOOSApp::~CMOOSApp() {
 }
 
 bool CMOOSApp::IsConnected() const {
-  return m_pComms && m_pComms->IsConnected();
+  return m_pComms ? m_pComms->IsConnected() : m_bHarnessConnected;
 }
 
 bool CMOOSApp::Register(const std::string& variable, double /*interval*/) {

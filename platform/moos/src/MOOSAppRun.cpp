@@ -1,6 +1,10 @@
 // The run loop of the application frame: settings, the bus connection and the fixed-rate steps.
 #include <signal.h>
 
+#include <pthread.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -21,6 +25,39 @@ void IgnoreBrokenPipe() {
   action.sa_handler = SIG_IGN;
   sigemptyset(&action.sa_mask);
   sigaction(SIGPIPE, &action, nullptr);
+}
+
+sigset_t StopSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  return signals;
+}
+
+// Holds the stop signals back in this thread and in every thread it starts from now on, so that
+// they stay pending until the run loop takes them (TakeStopSignal).
+void HoldStopSignals() {
+  const sigset_t signals = StopSignals();
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}
+
+// Waits until `until` at the latest for a stop signal held back: its number, or 0 when none
+// came (also when the wait fails).
+int TakeStopSignal(std::chrono::steady_clock::time_point until) {
+  const sigset_t signals = StopSignals();
+  while (true) {
+    const auto left = std::max(std::chrono::steady_clock::duration::zero(),
+                               until - std::chrono::steady_clock::now());
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+    timespec timeout{};
+    timeout.tv_sec = static_cast<time_t>(seconds.count());
+    timeout.tv_nsec = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count());
+    const int taken = sigtimedwait(&signals, nullptr, &timeout);
+    if (taken > 0) return taken;
+    if (errno != EINTR) return 0;  // EAGAIN: the time is up
+  }
 }
 
 // A whole-text number; false for empty text, trailing characters or a value out of range.
@@ -93,16 +130,17 @@ bool CMOOSApp::Run(const std::string& name, const std::string& mission, int argc
   m_lServerPort = server.port;
   m_sCommunity = server.community;
 
+  // Before the communication thread starts, so that it holds them back too.
+  if (m_bStopOnSignal) HoldStopSignals();
   m_pComms = std::make_unique<MOOS::CommClient>();
   m_pComms->SetCommunity(m_sCommunity);
   if (!m_pComms->Start(m_sServerHost, m_lServerPort, name, m_dfCommsFreq,
                        [this] { OnConnectToServer(); }))
     return MOOSFail("%s: cannot start the bus connection", name.c_str());
-  if (!m_pComms->WaitForConnection(m_dfConnectTimeout))
-    MOOSFail("%s: no MOOSDB at %s:%d yet; starting anyway and retrying", name.c_str(),
-             m_sServerHost.c_str(), m_lServerPort);
 
-  if (!OnStartUp()) {
+  if (!WaitForFirstConnection()) {
+    // A stop signal came first: nothing has started.
+  } else if (!OnStartUp()) {
     MOOSFail("%s: start-up failed", name.c_str());
   } else {
     RunLoop();
@@ -110,6 +148,41 @@ bool CMOOSApp::Run(const std::string& name, const std::string& mission, int argc
   // The object may be destroyed once Run returns: no more callbacks into it.
   m_pComms->DisableOnConnect();
   return false;
+}
+
+bool CMOOSApp::WaitForFirstConnection() {
+  bool connected = false;
+  if (!m_bStopOnSignal) {
+    connected = m_pComms->WaitForConnection(m_dfConnectTimeout);
+  } else {
+    // In short slices, looking for a stop signal between them.
+    constexpr double kSlice = 0.05;
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                           std::chrono::duration<double>(m_dfConnectTimeout));
+    while (!connected) {
+      m_iStopSignal = TakeStopSignal(std::chrono::steady_clock::now());
+      if (m_iStopSignal != 0) return false;
+      if (std::chrono::steady_clock::now() >= until) break;
+      connected = m_pComms->WaitForConnection(kSlice);
+    }
+  }
+  if (!connected)
+    MOOSFail("%s: no MOOSDB at %s:%d yet; starting anyway and retrying", m_sAppName.c_str(),
+             m_sServerHost.c_str(), m_lServerPort);
+  return true;
+}
+
+bool CMOOSApp::WaitForTick(std::chrono::steady_clock::time_point origin, double deadline) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point wake =
+      origin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(deadline));
+  if (!m_bStopOnSignal) {
+    std::this_thread::sleep_until(wake);
+    return true;
+  }
+  m_iStopSignal = TakeStopSignal(wake);
+  return m_iStopSignal == 0;
 }
 
 bool CMOOSApp::RunLoop() {
@@ -121,8 +194,7 @@ bool CMOOSApp::RunLoop() {
   };
   double deadline = period;
   while (true) {
-    std::this_thread::sleep_until(origin + std::chrono::duration_cast<Clock::duration>(
-                                               std::chrono::duration<double>(deadline)));
+    if (!WaitForTick(origin, deadline)) return false;
     MOOSMSG_LIST mail;
     m_pComms->Fetch(mail);
     if (!mail.empty()) {

@@ -94,6 +94,8 @@ TEST(AppFrame, HarnessDrivesTheStepsAndRecordsInOrder) {
   EXPECT_EQ(harness.TakePostings().size(), 1u);
   harness.ClearPostings();
   EXPECT_TRUE(harness.Postings().empty());
+  EXPECT_TRUE(app.IsConnected()) << "the harness plays a bus that is up";
+  harness.SetConnected(false);
   EXPECT_FALSE(app.IsConnected());
 }
 

@@ -1,6 +1,11 @@
 // CMOOSApp::Run in a real program (pBusProbe) against the real MOOSDB: start-up order, mission
-// file handling, postings made while disconnected, steps without the bus.
+// file handling, postings made while disconnected, steps without the bus, stop signals.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
 
 #include "ProcessFixture.h"
 
@@ -102,6 +107,56 @@ TEST_F(RunLoopWithServer, CommandLineSwitchesOverrideTheMission) {
       {"--moos_port=" + std::to_string(kBusPort), "--moos_app_tick=50", "--moos_unknown=1"}));
   ASSERT_TRUE(bustest::WaitForLine(probe, "FIRST_ITERATE", kPatience)) << probe.Output();
   EXPECT_LT(LineIndex(probe.Output(), "CONNECT 1"), LineIndex(probe.Output(), "STARTUP"));
+}
+
+// Whether the process holds SIGINT and SIGTERM back (its main thread's blocked set).
+bool HoldsStopSignals(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigBlk:", 0) != 0) continue;
+    const unsigned long long blocked = std::stoull(line.substr(7), nullptr, 16);
+    const unsigned long long stop = (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1));
+    return (blocked & stop) == stop;
+  }
+  return false;
+}
+
+TEST_F(RunLoopWithServer, WithStopOnSignalAStopSignalEndsTheRunLoopSoTheProgramCanStopInOrder) {
+  ASSERT_TRUE(server.Start(kBusPort));
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    ChildProcess probe;
+    ASSERT_TRUE(bustest::StartProbe(probe, kBusPort, "pStopper", "", {"--stop_on_signal"}));
+    ASSERT_TRUE(bustest::WaitForLine(probe, "FIRST_ITERATE", kPatience)) << probe.Output();
+    probe.Signal(signal);
+    EXPECT_EQ(probe.ExitCode(kPatience), 2) << probe.Output();
+    const std::string log = probe.Output();
+    EXPECT_NE(LineIndex(log, "STOP_SIGNAL " + std::to_string(signal)), -1) << log;
+    EXPECT_NE(LineIndex(log, "RUN_RETURNED"), -1) << log;
+  }
+  // Without it, the signal ends the process at once, as before.
+  ChildProcess plain;
+  ASSERT_TRUE(bustest::StartProbe(plain, kBusPort, "pPlain", ""));
+  ASSERT_TRUE(bustest::WaitForLine(plain, "FIRST_ITERATE", kPatience)) << plain.Output();
+  plain.Signal(SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(plain.Wait(kPatience, &status));
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(LineIndex(plain.Output(), "RUN_RETURNED"), -1);
+}
+
+TEST_F(RunLoopWithServer, WithStopOnSignalAStopSignalDuringTheFirstConnectionWaitEndsRunAtOnce) {
+  testsupport::RefusingPort nothing;  // the wait would last a minute
+  ChildProcess probe;
+  ASSERT_TRUE(bustest::StartProbe(probe, nothing.Port(), "pWaiting", "",
+                                  {"--moos_connect_timeout=60", "--stop_on_signal"}));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return HoldsStopSignals(probe.Pid()); }, kPatience));
+  probe.Signal(SIGTERM);
+  EXPECT_EQ(probe.ExitCode(kPatience), 2) << probe.Output();
+  const std::string log = probe.Output();
+  EXPECT_EQ(LineIndex(log, "STARTUP"), -1) << log;
+  EXPECT_NE(LineIndex(log, "STOP_SIGNAL 15"), -1) << log;
 }
 
 }  // namespace

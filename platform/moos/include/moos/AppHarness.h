@@ -31,7 +31,10 @@ class AppHarness {
   const std::string& MissionFile() const { return m_MissionPath; }
 
   bool StartUp() { return m_App.OnStartUp(); }
+  // A renewed connection: the application's OnConnectToServer.
   bool Connect() { return m_App.OnConnectToServer(); }
+  // Plays the bus connection as IsConnected reports it: up by default, down for an outage.
+  void SetConnected(bool connected) { m_App.m_bHarnessConnected = connected; }
   bool Step() { return m_App.Iterate(); }
   // Hands one batch to OnNewMail as given (callers choose order, times and sources).
   bool Mail(MOOSMSG_LIST batch);

@@ -2,6 +2,7 @@
 // itself to Run, which connects to the bus and drives the steps at the application tick.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,8 +31,9 @@ class CMOOSApp {
   // during a long step are skipped, not caught up): the mail that arrived since the last tick,
   // stably sorted by time, goes to OnNewMail (only when there is some), then Iterate runs while
   // connected (at every tick with SetIterateWithoutComms); the first tick is one period after
-  // OnStartUp. Returns false only: when the mission cannot be read, when OnStartUp fails, or,
-  // with quit-on-failure on, when a step fails. Ignores SIGPIPE for the whole process.
+  // OnStartUp. Returns false only: when the mission cannot be read, when OnStartUp fails, with
+  // quit-on-failure on, when a step fails, or, with SetStopOnSignal, on SIGINT or SIGTERM.
+  // Ignores SIGPIPE for the whole process.
   bool Run(const std::string& name, const std::string& mission);
   // As above, also taking the platform's "--moos_" switches from the command line:
   // --moos_host=H, --moos_port=P, --moos_app_tick=F, --moos_comms_tick=F,
@@ -64,6 +66,8 @@ class CMOOSApp {
   std::string GetAppName() const { return m_sAppName; }
   std::string GetMissionFileName() const { return m_sMissionFile; }
   double GetAppFreq() const { return m_dfFreq; }
+  // Whether the bus connection is up now. Under the test harness: as the harness plays it
+  // (connected unless it plays an outage).
   bool IsConnected() const;
 
   void SetQuitOnFailure(bool quit) { m_bQuitOnIterateFail = quit; }
@@ -72,6 +76,14 @@ class CMOOSApp {
   // step must go on without the bus (one that drives outside equipment). Set it in the
   // constructor or in OnStartUp.
   void SetIterateWithoutComms(bool iterate) { m_bIterateWithoutComms = iterate; }
+  // Off (the default): SIGINT and SIGTERM end the process at once, without its destructor. On:
+  // they end the run loop once the step under way is done (at most one tick later; while Run
+  // waits for the first connection, at once, before OnStartUp), Run returns, and the program's
+  // destructor can leave outside equipment in a safe state; StopSignal() then names the signal,
+  // so the program can end as that signal would have ended it. Set it before Run.
+  void SetStopOnSignal(bool stop) { m_bStopOnSignal = stop; }
+  // The signal that ended the run loop; 0 when none did.
+  int StopSignal() const { return m_iStopSignal; }
 
  protected:
   CProcessConfigReader m_MissionReader;
@@ -84,11 +96,20 @@ class CMOOSApp {
   bool NotifyDouble(const std::string& variable, double value, double time);
   bool Post(CMOOSMsg& msg);
   bool RunLoop();
+  // With SetStopOnSignal: waits for the first connection, at most the connect time-out; false
+  // when a stop signal came first. Without it, waits for the connection only.
+  bool WaitForFirstConnection();
+  // Sleeps until `deadline` (seconds after `origin` on the steady clock); with SetStopOnSignal,
+  // false as soon as a stop signal arrives (its number then in m_iStopSignal).
+  bool WaitForTick(std::chrono::steady_clock::time_point origin, double deadline);
 
   double m_dfFreq = 5.0;        // AppTick, Hz
   double m_dfCommsFreq = 10.0;  // CommsTick, Hz
   bool m_bQuitOnIterateFail = false;
   bool m_bIterateWithoutComms = false;
+  bool m_bStopOnSignal = false;
+  int m_iStopSignal = 0;
+  bool m_bHarnessConnected = true;  // the bus as the test harness plays it
   std::string m_sServerHost = "localhost";
   int m_lServerPort = 9000;
   double m_dfConnectTimeout = 5.0;

@@ -1,5 +1,6 @@
-// pBusProbe mission.moos NAME [--moos_...]: an application for process tests of the bus and the
-// run loop. Its block configures it:
+// pBusProbe mission.moos NAME [--moos_...] [--stop_on_signal]: an application for process tests
+// of the bus and the run loop; --stop_on_signal turns on CMOOSApp::SetStopOnSignal. Its block
+// configures it:
 //   subscribe = A,B        registered in OnConnectToServer and again in OnStartUp
 //   echo = IN:OUT          on mail IN, post OUT with the same value (several lines allowed)
 //   block_on = VAR         on mail VAR = n, pause the application thread n seconds
@@ -9,7 +10,8 @@
 //   iterate_without_comms = true   Iterate runs also while not connected
 // It prints one line per event on standard output: "CONNECT n", "STARTUP", "BATCH n",
 // "MAIL key time source value", "FIRST_ITERATE", "ITERATE_DISCONNECTED" (the first step run
-// while not connected), "BLOCK_BEGIN", "BLOCK_END", "RUN_RETURNED",
+// while not connected), "BLOCK_BEGIN", "BLOCK_END", "STOP_SIGNAL n" (the signal that ended the
+// run loop), "RUN_RETURNED",
 // and "READY" once the server has its subscriptions: after start-up it posts <NAME>_READY,
 // to which it subscribes last, and its own posting coming back shows that the server has taken
 // every subscription before it. Tests post to it only after READY.
@@ -155,7 +157,10 @@ int main(int argc, char* argv[]) {
   std::string mission = argc > 1 ? argv[1] : "";
   std::string name = argc > 2 ? argv[2] : "pBusProbe";
   BusProbe probe;
+  for (int i = 3; i < argc; ++i)
+    if (std::string(argv[i]) == "--stop_on_signal") probe.SetStopOnSignal(true);
   probe.Run(name, mission, argc, argv);
+  if (probe.StopSignal() != 0) MOOSTrace("STOP_SIGNAL %d\n", probe.StopSignal());
   MOOSTrace("RUN_RETURNED\n");
   return 2;
 }
