@@ -3,23 +3,31 @@
 // and HullLinkOrigin.cpp.
 #include "HullLink.h"
 
+#include <poll.h>
+
+#include <chrono>
 #include <iostream>
 #include <system_error>
 
 #include "DeviceMonitorRecord.h"
 
 namespace {
-constexpr int kConnectWaitMs = 200;  // bounded wait for the loopback handshake
-constexpr int kReadWaitMs = 500;     // reader wake-up to notice the destructor
+constexpr int kConnectWaitMs = 200;        // bounded wait for the loopback handshake
+constexpr int kReadWaitMs = 500;           // reader wake-up to notice the destructor
+constexpr double kLastFrameSeconds = 1.0;  // for a board that reads the last frame slowly
 }  // namespace
 
 HullLink::HullLink(hulllink::BoardEndpoint board) : boardEndpoint(std::move(board)) {
   // The board must go on getting frames while the bus is down: the current command, and the
   // rest frame once it has aged.
   SetIterateWithoutComms(true);
+  // SIGINT and SIGTERM end the run loop instead of the process, so the destructor rests the
+  // board: a real board may go on driving with the last frame it got.
+  SetStopOnSignal(true);
 }
 
 HullLink::~HullLink() {
+  sendRestFrameBeforeClosing();
   stopReader();
 }
 
@@ -74,6 +82,7 @@ bool HullLink::OnNewMail(MOOSMSG_LIST& NewMail) {
 
 bool HullLink::Iterate() {
   restStaleCommand();
+  restManualDuringOutage();
   if (connectionLost) dropLostConnection();
   if (!ensureConnected()) return false;
   sendCommandImage();
@@ -120,6 +129,29 @@ void HullLink::dropLostConnection() {
   frameWriter.reset();
   connectionLost = false;
   std::cerr << "Board connection lost; reconnecting." << std::endl;
+}
+
+void HullLink::sendRestFrameBeforeClosing() {
+  putAtRest(executeCommand);
+  if (serializeMessage(tcpSendBuffer.data()) != 0) return;
+  if (tcpSockFD == -1 || tcpConnectRet != 0 || connectionLost) return;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point until =
+      Clock::now() +
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kLastFrameSeconds));
+  auto msLeft = [until] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+  };
+  // The rest of a frame that went out in part first, so that the board reads whole frames.
+  while (frameWriter.pendingBytes() > 0) {
+    if (!frameWriter.flush(tcpSockFD)) return;
+    if (frameWriter.pendingBytes() == 0) break;
+    if (msLeft() <= 0) return;
+    socketio::waitFor(tcpSockFD, POLLOUT, static_cast<int>(msLeft()));
+  }
+  if (socketio::writeWithin(tcpSockFD, tcpSendBuffer.data(), executeCommand.size,
+                            static_cast<double>(msLeft()) / 1000.0))
+    std::cerr << "Stopping: the rest frame went to the board." << std::endl;
 }
 
 void HullLink::stopReader() {

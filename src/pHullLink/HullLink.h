@@ -1,8 +1,10 @@
 // The board link: turns actuator and manual-driving commands into command frames for the
 // embedded control board (TCP 127.0.0.1:8001), writes the current frame on every step, also while
 // the bus is down (the rest frame once motion control's command, by its posting time, is older
-// than the block key CommandTimeout), posts a device-monitor record for every block of bytes the
-// board sends, and keeps the mission origin and its file.
+// than the block key CommandTimeout, and in manual mode once the bus has been down that long),
+// writes the rest frame before it closes the board connection on a stop signal or a quit, posts
+// a device-monitor record for every block of bytes the board sends, and keeps the mission origin
+// and its file.
 #pragma once
 
 #include <json/json.h>
@@ -111,6 +113,9 @@ class HullLink : public CMOOSApp {
   bool commandAtRest() const;
   // Puts the actuators at rest, with one line, when the last actuator command is stale.
   void restStaleCommand();
+  // In manual mode, puts the actuators at rest, with one line, once the bus has been down longer
+  // than the command limit: manual commands come through the bus, so nobody could change them.
+  void restManualDuringOutage();
   // An actuator command too old (or too far ahead of the clock) when it came: not taken, one
   // line for the first of a run; false (the command refused).
   bool refuseStaleCommand(const CMOOSMsg& msg);
@@ -129,6 +134,9 @@ class HullLink : public CMOOSApp {
   bool ensureConnected();
   // After the reader saw the connection end: joins it, closes the socket, resets both fields.
   void dropLostConnection();
+  // The rest frame to the board, waiting a little for a board that reads slowly, before the
+  // connection is closed for good.
+  void sendRestFrameBeforeClosing();
   void stopReader();
 
   EstimatedState estimatedState;
@@ -141,6 +149,8 @@ class HullLink : public CMOOSApp {
   std::string llaOriginPath;
   uint32_t framesSkipped = 0;
   hulllink::CommandWatch commandWatch;
+  double busDownSince = -1;      // MOOSTime when the bus was first seen down; -1 while it is up
+  bool restedForOutage = false;  // manual driving was put at rest in this outage
 
   // Guards estimatedState and embeddedInfo, which the reader thread reads.
   mutable std::mutex sharedStateLock;

@@ -137,8 +137,29 @@ bool HullLink::commandAtRest() const {
   return nowFrame == restFrame;
 }
 
+void HullLink::restManualDuringOutage() {
+  const double now = MOOSTime();
+  if (IsConnected()) {
+    busDownSince = -1;
+    restedForOutage = false;
+    return;
+  }
+  // A clock set back during the outage starts the count again.
+  if (busDownSince < 0 || now < busDownSince) busDownSince = now;
+  const double limit = commandWatch.limit();
+  if (!executeCommand.manual_mode || restedForOutage || limit <= 0) return;
+  if (now - busDownSince <= limit) return;
+  restedForOutage = true;
+  if (commandAtRest()) return;
+  putAtRest(executeCommand);
+  std::cerr << "The bus has been down for more than " << limit
+            << " s in manual mode: sending the rest frame until the next manual drive command."
+            << std::endl;
+}
+
 void HullLink::restStaleCommand() {
-  // Manual driving is not timed: an operator's command holds until the next.
+  // While the bus is up, manual driving is not timed: an operator's command holds until the
+  // next.
   const double now = MOOSTime();
   if (executeCommand.manual_mode || !commandWatch.expired(now)) return;
   if (commandAtRest()) return;  // an all-stop that has aged: nothing to stop

@@ -1,7 +1,8 @@
 // The age limit of the actuator command, on the fake clock against a fake board: a command that
 // motion control has not renewed within CommandTimeout seconds gives way to the rest frame, with
 // one line per stale episode, until the next command; a command's age is that of its posting,
-// so one that comes already stale is never sent; manual driving is not timed.
+// so one that comes already stale is never sent; manual driving is not timed while the bus is
+// up, and rests once the bus has been down longer than the limit; a stop rests the board.
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -55,6 +56,8 @@ constexpr Actuators kRest{0xFF, 0x00, 0x00, 0x00};
 constexpr Actuators kFull{0xFF, 0x64, 0x01, 0x81};
 constexpr Actuators kHalf{0xFF, 0x32, 0x94, 0x0A};
 constexpr Actuators kManual40{0x02, 0x28, 0x00, 0x00};
+constexpr Actuators kManual50{0x02, 0x32, 0x00, 0x00};
+constexpr Actuators kManualRest{0x02, 0x00, 0x00, 0x00};
 constexpr Actuators kThrust65{0xFF, 0x41, 0x00, 0x00};
 
 std::ostream& operator<<(std::ostream& out, const Actuators& a) {
@@ -86,8 +89,8 @@ CMOOSMsg command(const std::string& text, double postedAt = kAtEvent) {
 CMOOSMsg manualEnable(double value) {
   return MOOS::AppHarness::Num("uManual_enable_cmd", value, kAtEvent);
 }
-CMOOSMsg manualDrive(const char* text) {
-  return MOOS::AppHarness::Str("uManual_drive_cmd", text, kAtEvent);
+CMOOSMsg manualDrive(const char* text, double postedAt = kAtEvent) {
+  return MOOS::AppHarness::Str("uManual_drive_cmd", text, postedAt);
 }
 
 class HullLinkCommandTimeout : public HullLinkFixture {
@@ -346,6 +349,65 @@ TEST_F(HullLinkCommandTimeout, TheLimitIsReadFromTheBlock) {
     harness.reset();
     app.reset();
   }
+}
+
+// Manual commands come through the bus: once it has been down longer than the limit, nobody can
+// change them, so the board rests (in drive mode 2 still) until the operator's next command. The
+// last posting, handed again when the link rejoins the server, is not a next command.
+TEST_F(HullLinkCommandTimeout, InManualModeABusOutageLongerThanTheLimitRestsTheBoard) {
+  const char* const kDrive50 = R"({"Thrust": 50, "Heading": 0})";
+  const char* const kOutage2 =
+      "The bus has been down for more than 2 s in manual mode: sending the rest frame until the "
+      "next manual drive command.\n";
+  const Case busUp{"bus up",
+                   "",
+                   "",
+                   {
+                       {0, {manualEnable(1), manualDrive(kDrive50)}, kManual50, ""},
+                       {3600, {}, kManual50, ""},  // not timed while the bus is up
+                   }};
+  const Case busDown{"bus down",
+                     "",
+                     "",
+                     {
+                         {3600.25, {}, kManual50, ""},  // first seen down
+                         {3602.25, {}, kManual50, ""},  // down as long as the limit
+                         {3602.5, {}, kManualRest, kOutage2},
+                         {3700, {}, kManualRest, ""},
+                     }};
+  const Case busBack{"bus back",
+                     "",
+                     "",
+                     {
+                         {3700.25, {manualDrive(kDrive50, 0)}, kManualRest, ""},  // handed again
+                         {3700.5, {manualDrive(R"({"Thrust": 40, "Heading": 0})")}, kManual40, ""},
+                         {7300, {}, kManual40, ""},
+                     }};
+  clock.Set(kStart);
+  startAgainstBoard(busUp);
+  play(busUp);
+  harness->SetConnected(false);
+  play(busDown);
+  harness->SetConnected(true);
+  play(busBack);
+  stop();
+}
+
+// The board must not go on driving with the last command once the link has stopped: a real board
+// keeps its last frame.
+TEST_F(HullLinkCommandTimeout, StoppingTheLinkSendsTheRestFrameBeforeClosing) {
+  const Case c{"driving", "", "", {{0, {command(kFullAhead)}, kFull, ""}}};
+  clock.Set(kStart);
+  startAgainstBoard(c);
+  play(c);
+  testing::internal::CaptureStderr();
+  harness.reset();
+  app.reset();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Stopping: the rest frame went to the board.\n");
+  ASSERT_TRUE(board->waitForPeerClose(kWait));
+  EXPECT_EQ(lastFrame(), restFrame);
+  board.reset();
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // binary's own network namespace, so that the fixed ports never meet another test's.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +28,9 @@ const char* const kThrust40 = R"({"thrust": 40, "rudder": 10, "elevator": -10, "
 
 bool thrust40(const uint8_t* frame) {
   return frame[6] == 0x28;
+}
+bool manualThrust50(const uint8_t* frame) {
+  return frame[5] == 2 && frame[6] == 0x32;
 }
 bool atRest(const uint8_t* frame) {
   return std::all_of(frame + 11, frame + 15, [](uint8_t angle) { return angle == 0; }) &&
@@ -90,6 +95,27 @@ class HullLinkProcess : public testsupport::ProcessFixture {
         [&] { return receivedFrame(thrust40); }, 0.25, kPatience))
         << hullLink.Output();
     return posted;
+  }
+
+  static std::vector<const uint8_t*>::const_iterator firstRest(
+      const std::vector<const uint8_t*>& frames) {
+    return std::find_if(frames.begin(), frames.end(), atRest);
+  }
+  // Called as the bus server is killed: the frames from then on, once the board has had the rest
+  // frame and 7 more (a failure when it has not).
+  std::vector<const uint8_t*> framesOfOutage() {
+    board.pump(0);
+    const size_t from = board.received().size();
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] {
+          board.pump(0.05);
+          const std::vector<const uint8_t*> frames = framesFrom(from);
+          return std::distance(firstRest(frames), frames.end()) >= 8;
+        },
+        kPatience))
+        << "no rest frame (or too few frames) after the bus server was killed\n"
+        << hullLink.Output();
+    return framesFrom(from);
   }
 
   void expectWholeValidFrames() {
@@ -229,28 +255,70 @@ TEST_F(HullLinkProcess, TheBoardComesToRestWhileTheBusIsDown) {
   ASSERT_TRUE(board.accept(kPatience));
   driveWithThrust40();
   server.Kill();
-  board.pump(0);
-  const size_t from = board.received().size();
-
-  const auto firstRest = [&](const std::vector<const uint8_t*>& frames) {
-    return std::find_if(frames.begin(), frames.end(), atRest);
-  };
-  ASSERT_TRUE(testsupport::WaitUntil(
-      [&] {
-        board.pump(0.05);
-        const std::vector<const uint8_t*> frames = framesFrom(from);
-        return std::distance(firstRest(frames), frames.end()) >= 8;
-      },
-      kPatience))
-      << "no rest frame (or too few frames) after the bus server was killed\n"
-      << hullLink.Output();
-  const std::vector<const uint8_t*> frames = framesFrom(from);
+  const std::vector<const uint8_t*> frames = framesOfOutage();
   EXPECT_TRUE(std::all_of(firstRest(frames), frames.end(), atRest))
       << "a frame with thrust or angles after the rest frame";
   EXPECT_EQ(
       bustest::LinesStartingWith(hullLink.Output(), "No actuator command for more than").size(), 1u)
       << hullLink.Output();
   expectWholeValidFrames();
+}
+
+// Manual commands come through the bus: during an outage nobody could change them, so once the
+// bus has been gone longer than the limit the board rests (in drive mode 2 still); the next manual
+// command after a server is back drives again.
+TEST_F(HullLinkProcess, InManualModeTheBoardRestsOnceTheBusHasBeenDownLongerThanTheLimit) {
+  ASSERT_TRUE(board.listen(kBoardPort));
+  startHullLink(kTimeoutLine);
+  ASSERT_TRUE(board.accept(kPatience));
+  observer.PostNumber("uManual_enable_cmd", 1);
+  const char* const drive = R"({"Thrust": 50, "Heading": 0})";
+  ASSERT_TRUE(testsupport::WaitUntilRenewing([&] { observer.PostText("uManual_drive_cmd", drive); },
+                                             [&] { return receivedFrame(manualThrust50); }, 0.25,
+                                             kPatience))
+      << hullLink.Output();
+  server.Kill();
+  const std::vector<const uint8_t*> frames = framesOfOutage();
+  EXPECT_TRUE(std::all_of(firstRest(frames), frames.end(), atRest));
+  EXPECT_TRUE(std::all_of(frames.begin(), frames.end(), [](const uint8_t* f) { return f[5] == 2; }))
+      << "the drive mode changed";
+  EXPECT_EQ(
+      bustest::LinesStartingWith(hullLink.Output(), "The bus has been down for more than").size(),
+      1u)
+      << hullLink.Output();
+
+  board.clearReceived();
+  ASSERT_TRUE(server.Start(bustest::kBusPort));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return observer.Listed({"pHullLink"}); }, kPatience))
+      << hullLink.Output();
+  ASSERT_TRUE(testsupport::WaitUntilRenewing([&] { observer.PostText("uManual_drive_cmd", drive); },
+                                             [&] { return receivedFrame(manualThrust50); }, 0.25,
+                                             kPatience))
+      << "a manual command after the outage did not drive\n"
+      << hullLink.Output();
+  expectWholeValidFrames();
+}
+
+// A stop signal (the launcher's SIGTERM, Ctrl-C's SIGINT) leaves the board at rest: the last frame
+// before the connection closes is the rest frame, and the process still ends by that signal.
+TEST_F(HullLinkProcess, AStopSignalLeavesTheBoardAtRest) {
+  ASSERT_TRUE(board.listen(kBoardPort));
+  for (int stopSignal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(stopSignal);
+    board.clearReceived();
+    startHullLink();
+    ASSERT_TRUE(board.accept(kPatience));
+    driveWithThrust40();
+    hullLink.Signal(stopSignal);
+    ASSERT_TRUE(board.waitForPeerClose(kPatience)) << hullLink.Output();
+    int status = 0;
+    ASSERT_TRUE(hullLink.Wait(kPatience, &status));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == stopSignal) << status;
+    const std::vector<const uint8_t*> frames = framesFrom(0);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_TRUE(atRest(frames.back())) << "the board was left with the last command";
+    expectWholeValidFrames();
+  }
 }
 
 }  // namespace
