@@ -2,16 +2,7 @@
 
 #include <cmath>
 
-#include "SettingNumber.h"
-
 namespace hulllink {
-
-bool readCommandTimeout(const std::string& text, double& seconds) {
-  double value = 0;
-  if (!settingnumber::readFiniteNumber(text, value) || value < 0) return false;
-  seconds = value;
-  return true;
-}
 
 bool CommandWatch::fresh(double postedAt, double now) const {
   // Written so that a time that is not a number counts as stale.

@@ -5,17 +5,14 @@
 // posting, and mail held up in a stalled server arrives late in one burst.
 #pragma once
 
-#include <string>
+#include "SettingNumber.h"
 
 namespace hulllink {
 
-// Block key of the limit, its default, and the value that turns the check off.
-inline const char* const kCommandTimeoutKey = "CommandTimeout";
+// Block key of the limit (0 turns the check off) and its default.
+inline constexpr settingnumber::NumberKey kCommandTimeoutKey{"CommandTimeout", 0, true,
+                                                             "a number of seconds"};
 constexpr double kDefaultCommandTimeout = 2.0;
-
-// The seconds a CommandTimeout value names; false (seconds untouched) when it is not a finite
-// number of 0 or more.
-bool readCommandTimeout(const std::string& text, double& seconds);
 
 // Watches the age of the last actuator command taken, by its posting time on the application's
 // clock.

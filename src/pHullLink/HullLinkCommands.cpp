@@ -32,19 +32,11 @@ bool HullLink::reportParseFailure() {
 }
 
 void HullLink::loadCommandTimeout() {
-  std::string text;
-  if (!m_MissionReader.GetConfigurationParam(GetAppName(), hulllink::kCommandTimeoutKey, text))
-    return;
-  double seconds = commandWatch.limit();
-  if (!hulllink::readCommandTimeout(text, seconds)) {
-    std::cerr << "Ignored " << hulllink::kCommandTimeoutKey << " = " << text
-              << ": not a number of seconds (0 or more); keeping " << commandWatch.limit() << "."
-              << std::endl;
-    return;
-  }
+  const double seconds = settingnumber::readNumberKey(
+      m_MissionReader, GetAppName(), hulllink::kCommandTimeoutKey, commandWatch.limit());
   commandWatch.setLimit(seconds);
   if (seconds == 0)
-    std::cerr << hulllink::kCommandTimeoutKey << " = 0: actuator commands are not timed."
+    std::cerr << hulllink::kCommandTimeoutKey.name << " = 0: actuator commands are not timed."
               << std::endl;
 }
 

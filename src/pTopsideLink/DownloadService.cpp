@@ -16,7 +16,6 @@
 
 #include "ConfinedPath.h"
 #include "SecondsText.h"
-#include "SettingNumber.h"
 #include "SocketIo.h"
 
 namespace topsidelink {
@@ -51,13 +50,6 @@ std::chrono::steady_clock::duration durationOf(double seconds) {
 }
 
 }  // namespace
-
-bool readFloorRate(const std::string& text, double& bytesPerSecond) {
-  double value = 0;
-  if (!settingnumber::readFiniteNumber(text, value) || value <= 0) return false;
-  bytesPerSecond = value;
-  return true;
-}
 
 DownloadService::~DownloadService() {
   {

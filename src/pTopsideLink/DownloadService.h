@@ -24,6 +24,8 @@
 #include <string>
 #include <thread>
 
+#include "SettingNumber.h"
+
 namespace topsidelink {
 
 // A file to send: a path below the log tree's root, opened only when its turn comes.
@@ -35,12 +37,9 @@ struct DownloadFile {
 
 // Block key of the floor rate, in bytes per second, and its default, which a slow radio link
 // to the shore passes.
-inline const char* const kDownloadFloorRateKey = "DownloadFloorRate";
+inline constexpr settingnumber::NumberKey kDownloadFloorRateKey{"DownloadFloorRate", 0, false,
+                                                                "a rate in bytes per second"};
 constexpr double kDefaultFloorRate = 32 * 1024;
-
-// The bytes per second a DownloadFloorRate value names; false (rate untouched) when it is not a
-// finite number above 0.
-bool readFloorRate(const std::string& text, double& bytesPerSecond);
 
 // How long a transfer may take.
 struct DownloadLimits {

@@ -38,17 +38,9 @@ void TopsideLink::readSettings() {
 }
 
 void TopsideLink::readDownloadFloorRate() {
-  std::string text;
-  if (!m_MissionReader.GetConfigurationParam(GetAppName(), topsidelink::kDownloadFloorRateKey,
-                                             text))
-    return;
-  double rate = downloads.limits().floorBytesPerSecond;
-  if (!topsidelink::readFloorRate(text, rate)) {
-    std::cerr << "Ignored " << topsidelink::kDownloadFloorRateKey << " = " << text
-              << ": not a rate in bytes per second (above 0); keeping " << rate << "." << std::endl;
-    return;
-  }
-  downloads.setFloorRate(rate);
+  downloads.setFloorRate(settingnumber::readNumberKey(m_MissionReader, GetAppName(),
+                                                      topsidelink::kDownloadFloorRateKey,
+                                                      downloads.limits().floorBytesPerSecond));
 }
 
 bool TopsideLink::OnStartUp() {

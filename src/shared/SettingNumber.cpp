@@ -15,4 +15,20 @@ bool readFiniteNumber(const std::string& text, double& value) {
   return true;
 }
 
+bool withinBound(const NumberKey& key, double value) {
+  return key.lowestTaken ? value >= key.lowest : value > key.lowest;
+}
+
+double readNumberKey(const CProcessConfigReader& mission, const std::string& block,
+                     const NumberKey& key, double fallback, std::ostream& errors) {
+  std::string text;
+  if (!mission.GetConfigurationParam(block, key.name, text)) return fallback;
+  double value = 0;
+  if (readFiniteNumber(text, value) && withinBound(key, value)) return value;
+  errors << "Ignored " << key.name << " = " << text << ": not " << key.meaning << " ("
+         << (key.lowestTaken ? "" : "above ") << key.lowest << (key.lowestTaken ? " or more" : "")
+         << "); keeping " << fallback << "." << std::endl;
+  return fallback;
+}
+
 }  // namespace settingnumber
