@@ -218,7 +218,9 @@ void DriveLooper::checkLoopRate() {
   if (pengine.getRunTime() < kRateWarmUpSeconds || pengine.getIterations() < kRateWarmUpSteps)
     return;
   const double deviation = 100 * (setFrequency - pengine.getFrequency()) / setFrequency;
-  if (std::fabs(deviation) > frequency_delta) faultCode = 2;
+  // Only over 0: a lost-control or reload code set before must reach fault handling, which reads
+  // only the latest code.
+  if (std::fabs(deviation) > frequency_delta && faultCode == 0) faultCode = 2;
 }
 
 bool DriveLooper::buildReport() {

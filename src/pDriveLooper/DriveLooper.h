@@ -5,8 +5,10 @@
 // controller's postings, with a status report.
 //
 // Motion fault codes: 0 none; 1 a step found a stale input; 2 the average loop rate is off;
-// 11..16 a reload of the parameter file failed with loader result 1..6. A code stays until
-// another event sets one; only a reload that succeeds returns it to 0.
+// 11..16 a reload of the parameter file failed with loader result 1..6. A stale step sets 1
+// over any code, a reload sets 0 or 10 + its result; the loop-rate check sets 2 only over 0,
+// so a lost control or a failed reload is not hidden by the rate it brings. Only a reload that
+// succeeds returns the code to 0.
 #pragma once
 
 #include <json/json.h>

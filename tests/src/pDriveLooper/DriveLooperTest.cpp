@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <string>
 #include <vector>
@@ -398,6 +399,59 @@ TEST_F(DriveLooperTest, LoopRateCheckAfterItsWarmUp) {
   for (int i = 0; i < 1000; ++i) tick(0.12);
   EXPECT_NE(app->getLastReport().find("Frequency Delta  : 8.33333\n"), std::string::npos)
       << app->getLastReport();
+}
+
+// Fault handling reads only the latest code, so the rate that a stall leaves behind must not
+// replace the lost control (or a failed reload) that the stall brought, once the inputs are
+// fresh again and control stays off.
+TEST_F(DriveLooperTest, LoopRateCodeDoesNotReplaceAnEarlierCode) {
+  // A report, and so a loop-rate check, at every step.
+  ASSERT_TRUE(
+      start(unitGainParams(), "AppTick = 10\ndelta_freqency = 20\nterm_report_interval = 0\n"));
+  // The codes of `steps` steps with fresh inputs.
+  auto faultsOver = [&](int steps) {
+    const size_t from = numbersOf(kFault).size();
+    for (int i = 0; i < steps; ++i) run();
+    const std::vector<double> faults = numbersOf(kFault);
+    return std::vector<double>(faults.begin() + static_cast<std::ptrdiff_t>(from), faults.end());
+  };
+  auto reload = [&] {
+    mail({str("uMotion_config_cmd", "reload")});
+    run();
+  };
+  release(kRunning);
+  EXPECT_EQ(faultsOver(30), std::vector<double>(30, 0));
+
+  // A stall of 3 s with nothing fed: the inputs are stale and the average rate is off by half.
+  tick(3.0);
+  EXPECT_FALSE(app->controller().hasControl());
+  EXPECT_EQ(lastNumber(kFault), 1);
+  EXPECT_EQ(faultsOver(10), std::vector<double>(10, 1));
+  EXPECT_LT(app->controller().getFrequency(), 8);
+  EXPECT_FALSE(app->controller().hasControl());
+
+  // A successful reload clears the code; the rate then sets 2 from 0, and 2 stays.
+  reload();
+  EXPECT_EQ(lastNumber(kFault), 0);
+  EXPECT_EQ(faultsOver(5), std::vector<double>(5, 2));
+
+  // A failed reload's code stays too.
+  param_file.writeText("");
+  reload();
+  EXPECT_EQ(faultsOver(5), std::vector<double>(5, 11));
+  param_file.write(unitGainParams());
+  reload();
+  EXPECT_EQ(lastNumber(kFault), 0);
+  EXPECT_EQ(faultsOver(1), std::vector<double>(1, 2));
+
+  // Lost control outranks the rate: a stale step over a 2 sets 1, which stays.
+  release(kRunning);
+  run();
+  EXPECT_TRUE(app->controller().hasControl());
+  EXPECT_EQ(lastNumber(kFault), 2);
+  tick(2.5);
+  EXPECT_EQ(lastNumber(kFault), 1);
+  EXPECT_EQ(faultsOver(5), std::vector<double>(5, 1));
 }
 
 TEST_F(DriveLooperTest, SubscribesOnEveryConnection) {
