@@ -1,6 +1,7 @@
 #include "Supervisor.h"
 
 #include <errno.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -49,6 +50,11 @@ std::string DescribeEnd(int status) {
   return "ended (wait status " + std::to_string(status) + ")";
 }
 
+// Whether the process group `group` has members (EPERM: members the launcher may not signal).
+bool GroupHasMembers(pid_t group) {
+  return kill(-group, 0) == 0 || errno == EPERM;
+}
+
 }  // namespace
 
 Supervisor::Supervisor(SupervisorOptions options)
@@ -64,6 +70,9 @@ int Supervisor::Run(const LaunchPlan& plan) {
   for (int sig : {SIGINT, SIGTERM, SIGCHLD}) signal(sig, SIG_DFL);
   sigprocmask(SIG_BLOCK, &m_signals, nullptr);
   signal(SIGPIPE, SIG_IGN);  // a closed terminal pipe must not end the launcher
+  // What an ended program leaves running becomes the launcher's child, reaped here once it
+  // ends, so that its group empties when it does (a zombie would keep it a member).
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
 
   const std::vector<LaunchEntry> order = LaunchOrder(plan);
   for (size_t i = 0; i < order.size() && m_stop_count == 0; ++i) {
@@ -110,7 +119,11 @@ pid_t Supervisor::Start(const LaunchEntry& entry) {
     return -1;
   }
   if (first_use) m_output_names.push_back(output);
-  m_children.push_back({entry, result.pid, true, ""});
+  Child child;
+  child.entry = entry;
+  child.pid = result.pid;
+  child.running = true;
+  m_children.push_back(child);
   Say("started " + entry.alias + " (" + path + ", pid " + std::to_string(result.pid) +
       "), output in " + output);
   return result.pid;
@@ -198,6 +211,12 @@ void Supervisor::ReapChildren() {
         Say(child.entry.alias + " (pid " + std::to_string(pid) + ") " + child.end);
     }
   }
+  // An ended program's group id is reserved only while it has members, so each is looked at as
+  // soon as its leader is reaped and at every wake-up after.
+  for (Child& child : m_children) {
+    if (!child.running && child.group_has_members)
+      child.group_has_members = GroupHasMembers(child.pid);
+  }
 }
 
 void Supervisor::StopAll() {
@@ -210,39 +229,59 @@ void Supervisor::StopRunning() {
   // Programs first, then the server; a further stop signal kills both groups at once.
   for (const bool servers : {false, true}) {
     if (m_stop_count == stop_count) {
-      SignalRunning(SIGTERM, servers);
-      WaitUntil([&] { return !AnyRunning(servers); }, kGraceSeconds, stop_count);
+      TellLeftBehind(servers);
+      SignalRemaining(SIGTERM, servers);
+      WaitUntil([&] { return !AnyRemaining(servers); }, kGraceSeconds, stop_count);
     }
-    if (AnyRunning(servers) || m_stop_count > stop_count) Kill(servers);
+    if (AnyRemaining(servers) || m_stop_count > stop_count) Kill(servers);
   }
 }
 
 void Supervisor::Kill(bool servers) {
-  if (!AnyRunning(servers)) return;
+  if (!AnyRemaining(servers)) return;
   Say(std::string("killing the ") + (servers ? "server" : "programs") + " still running");
-  SignalRunning(SIGKILL, servers);
+  SignalRemaining(SIGKILL, servers);
   // SIGKILL cannot be refused; the wait is bounded only against a process stuck in the kernel.
   const Clock::time_point start = Clock::now();
-  while (AnyRunning(servers) && SecondsSince(start) < kGraceSeconds) WaitForSignal(0.05);
+  while (AnyRemaining(servers) && SecondsSince(start) < kGraceSeconds) WaitForSignal(0.05);
 }
 
-void Supervisor::SignalRunning(int signal_number, bool servers) {
-  // To the child's process group, so the processes a wrapper started end with it. The group is
-  // the child's own while it is unreaped; kill the child alone should it not lead one.
+void Supervisor::TellLeftBehind(bool servers) {
   for (const Child& child : m_children) {
-    if (!child.running || child.entry.IsServer() != servers) continue;
-    if (kill(-child.pid, signal_number) != 0) kill(child.pid, signal_number);
+    if (child.running || !Remains(child) || child.entry.IsServer() != servers) continue;
+    Say("stopping what " + child.entry.alias + " (pid " + std::to_string(child.pid) +
+        ") left running in its process group");
+  }
+}
+
+void Supervisor::SignalRemaining(int signal_number, bool servers) {
+  // To the child's process group, so the processes a wrapper started end with it. The group is
+  // the child's own while it is unreaped; kill the child alone should it not lead one. An ended
+  // child's group keeps its id while it has members, so it is signalled until seen empty.
+  for (Child& child : m_children) {
+    if (!Remains(child) || child.entry.IsServer() != servers) continue;
+    if (kill(-child.pid, signal_number) == 0) continue;
+    if (child.running) {
+      kill(child.pid, signal_number);
+    } else if (errno == ESRCH) {
+      child.group_has_members = false;
+    }
   }
 }
 
 bool Supervisor::AnyRunning() const {
-  return AnyRunning(false) || AnyRunning(true);
+  return std::any_of(m_children.begin(), m_children.end(),
+                     [](const Child& child) { return child.running; });
 }
 
-bool Supervisor::AnyRunning(bool servers) const {
+bool Supervisor::AnyRemaining(bool servers) const {
   return std::any_of(m_children.begin(), m_children.end(), [&](const Child& child) {
-    return child.running && child.entry.IsServer() == servers;
+    return Remains(child) && child.entry.IsServer() == servers;
   });
+}
+
+bool Supervisor::Remains(const Child& child) {
+  return child.running || child.group_has_members;
 }
 
 void Supervisor::Say(const std::string& line) const {

@@ -9,8 +9,12 @@
 // Stopping: SIGTERM to every program but the server, up to kGraceSeconds for them to end, SIGKILL
 // to those still running; then the same for the server, last, so the programs' final postings
 // still reach the bus. Each signal goes to the program's process group, so what a program
-// started ends with it. A further stop signal kills at once. The launcher ends by itself once
-// every program has ended.
+// started ends with it; that holds for a program that has already ended too: what it left
+// running in its group (a helper started in the background) gets the same SIGTERM and, should
+// it still run after the grace, SIGKILL. A further stop signal kills at once. The launcher ends
+// by itself once every program has ended, even while what they left runs on: only a stop ends
+// that. The launcher adopts what its programs leave behind (a child subreaper) and reaps it, so
+// a stopped helper leaves its group at once rather than lingering as a zombie.
 #pragma once
 
 #include <signal.h>
@@ -47,6 +51,10 @@ class Supervisor {
     LaunchEntry entry;
     pid_t pid = -1;
     bool running = false;
+    // Its process group (the id is its pid) had members at the last look. Once it has ended,
+    // the id stays that group's only while members remain; a group seen empty is never
+    // signalled again, as the kernel may hand the id out anew.
+    bool group_has_members = true;
     std::string end;  // how it ended, once it has
   };
 
@@ -61,15 +69,24 @@ class Supervisor {
   // Waits until `done` holds, a further stop signal arrives or the time-out passes; true if done.
   template <typename Done>
   bool WaitUntil(Done done, double seconds, int stop_count);
+  // Reaps ended children (the programs and what the launcher adopted) and looks whether the
+  // groups of ended programs still have members.
   void ReapChildren();
   // On a stop signal: says so and stops the programs.
   void StopAll();
-  // The programs first, then the server, each group with SIGTERM, then SIGKILL after the grace.
+  // The programs first, then the server, each group with SIGTERM, then SIGKILL after the grace;
+  // the groups of ended programs that still have members too.
   void StopRunning();
   void Kill(bool servers);
-  void SignalRunning(int signal_number, bool servers);
+  // Tells, for each ended program (or server) whose group still has members, that they are
+  // being stopped.
+  void TellLeftBehind(bool servers);
+  void SignalRemaining(int signal_number, bool servers);
+  // Whether a program still runs.
   bool AnyRunning() const;
-  bool AnyRunning(bool servers) const;
+  // Whether a program (or the server) runs or an ended one's group still has members.
+  bool AnyRemaining(bool servers) const;
+  static bool Remains(const Child& child);
   void Say(const std::string& line) const;
 
   SupervisorOptions m_options;

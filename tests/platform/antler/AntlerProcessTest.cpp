@@ -1,6 +1,7 @@
 // pAntler with the real MOOSDB and two test programs: start order, argv[0], the meeting on the
 // bus, output files, that no process outlives the launcher, no half start when the server
-// cannot take its port, a server started by a wrapper, and a launcher that cannot read /proc.
+// cannot take its port, a server started by a wrapper, a launcher that cannot read /proc, and
+// what an ended program left running in its process group: ended by the stop, not waited for.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -8,6 +9,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -265,6 +267,111 @@ TEST_F(AntlerProcess, ProgramsDoNotOutliveAKilledLauncher) {
   launcher_.Signal(SIGKILL);
   ASSERT_TRUE(launcher_.Wait(kPatience));
   EXPECT_TRUE(testsupport::WaitUntil([&] { return AllGone(); }, kPatience));
+}
+
+// The launcher runs tLeaver, a script found on PATH that starts a helper in the background and
+// exits 0: what it leaves behind runs on in its process group. The helper prints its pid once
+// it is ready (its signal dispositions set).
+class AntlerLeftovers : public AntlerProcess {
+ protected:
+  // Starts the launcher on a block of tLeaver after the server (`with_server`) or alone, with
+  // `sh -c <helper_script>` as the helper; returns once tLeaver has ended and the helper is ready.
+  void StartLeaver(const std::string& helper_script, bool with_server) {
+    const std::string scripts = folder + "/scripts";
+    std::filesystem::create_directory(scripts);
+    writeFile("scripts/tLeaver", "#!/bin/sh\nsh -c '" + helper_script +
+                                     "; echo \"HELPER $$\"; exec sleep 300' &\nexit 0\n");
+    std::filesystem::permissions(scripts + "/tLeaver", std::filesystem::perms::owner_all);
+    writeMission(std::string("ProcessConfig = ANTLER\n{\n") +
+                     (with_server ? "  Run = MOOSDB @ NewConsole = false\n" : "") +
+                     "  Run = tLeaver @ NewConsole = false\n}\n",
+                 "antler.moos", "antler");
+    // The launcher finds MOOSDB beside itself and tLeaver on PATH.
+    ASSERT_TRUE(StartLauncherBy("PATH='" + scripts + "':\"$PATH\" exec '" + BinFolder() +
+                                "/pAntler' --outdir='" + folder + "' '" + mission + "'"));
+    std::vector<std::string> said;
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] {
+          leaver_ = testsupport::LaunchedPid(launcher_.Output(), "tLeaver");
+          said = testsupport::LinesStartingWith(OutputOf("tLeaver"), "HELPER ");
+          return leaver_ > 0 && !said.empty() &&
+                 Contains(launcher_.Output(),
+                          "tLeaver (pid " + std::to_string(leaver_) + ") exited with status 0");
+        },
+        kPatience))
+        << launcher_.Output() << OutputOf("tLeaver");
+    helper_ = static_cast<pid_t>(std::stol(said[0].substr(std::string("HELPER ").size())));
+    ASSERT_FALSE(ProcessGone(helper_));
+  }
+
+  void TearDown() override {
+    if (helper_ > 0 && !ProcessGone(helper_)) kill(helper_, SIGKILL);
+    AntlerProcess::TearDown();
+  }
+
+  pid_t leaver_ = 0;
+  pid_t helper_ = 0;
+};
+
+struct LeftoverCase {
+  const char* name;
+  int stop_signal;
+  const char* helper_script;  // what the helper runs before it says it is ready
+  bool refuses_sigterm;
+};
+
+void PrintTo(const LeftoverCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class AntlerLeftoverStop : public AntlerLeftovers,
+                           public ::testing::WithParamInterface<LeftoverCase> {};
+
+TEST_P(AntlerLeftoverStop, TheStopEndsWhatAnEndedProgramLeftInItsGroup) {
+  const LeftoverCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(StartLeaver(c.helper_script, true));
+  // The launcher has adopted the helper, so it reaps it once stopped: no zombie left to init
+  // keeps the group alive through the grace.
+  testsupport::ProcessStat stat;
+  ASSERT_TRUE(testsupport::ReadProcessStat(helper_, &stat));
+  EXPECT_EQ(stat.parent, launcher_.Pid());
+  launcher_.Signal(c.stop_signal);
+  int status = 0;
+  ASSERT_TRUE(launcher_.Wait(kPatience, &status)) << launcher_.Output();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return ProcessGone(helper_); }, kPatience))
+      << launcher_.Output();
+
+  // With the programs, before the server: SIGTERM, and SIGKILL once the grace has passed.
+  const std::string end = launcher_.Output();
+  const size_t told =
+      end.find("stopping what tLeaver (pid " + std::to_string(leaver_) + ") left running");
+  const size_t server_end =
+      end.find("MOOSDB (pid " + std::to_string(testsupport::LaunchedPid(end, "MOOSDB")) +
+               ") ended by signal 15");
+  ASSERT_NE(told, std::string::npos) << end;
+  EXPECT_LT(told, server_end) << end;
+  const size_t killing = end.find("killing the programs still running");
+  EXPECT_EQ(killing != std::string::npos, c.refuses_sigterm) << end;
+  if (c.refuses_sigterm) {
+    EXPECT_LT(killing, server_end) << end;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Helpers, AntlerLeftoverStop,
+    ::testing::Values(LeftoverCase{"SigintTakenHelper", SIGINT, "trap - TERM", false},
+                      LeftoverCase{"SigtermRefusingHelper", SIGTERM, "trap \"\" TERM", true}),
+    [](const ::testing::TestParamInfo<LeftoverCase>& test) { return test.param.name; });
+
+TEST_F(AntlerLeftovers, WhatAnEndedProgramLeftDoesNotKeepTheLauncherRunning) {
+  ASSERT_NO_FATAL_FAILURE(StartLeaver("trap - TERM", false));
+  int status = 0;
+  ASSERT_TRUE(launcher_.Wait(kPatience, &status)) << launcher_.Output();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(Contains(launcher_.Output(), "every program has ended")) << launcher_.Output();
+  // Only a stop cleans up: ending by itself, the launcher leaves the helper be.
+  EXPECT_FALSE(ProcessGone(helper_));
 }
 
 }  // namespace
