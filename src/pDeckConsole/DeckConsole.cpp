@@ -1,8 +1,11 @@
-// The shore test console's life cycle: start-up, its input table and mail, the step that drains
-// the telemetry and the replies and prints them, and the IMC send helper. The requests of the
-// command words are in DeckRequests.cpp.
+// The shore test console's life cycle: start-up, its input table and mail, the connection to the
+// surface link, the step that drains the telemetry and the replies and prints them, and the IMC
+// send helper. The requests of the command words are in DeckRequests.cpp.
 #include "DeckConsole.h"
 
+#include <poll.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "ImcSend.h"
@@ -20,8 +23,10 @@ bool readyNow(IO::Poll& poll, const IO::Handle& handle) {
 }  // namespace
 }  // namespace deckconsole
 
-DeckConsole::DeckConsole(deckconsole::Output streams)
+DeckConsole::DeckConsole(deckconsole::Output streams, uint16_t port)
     : output(streams),
+      serverPort(port),
+      sock_tcp_send(std::make_unique<Network::TCPSocket>()),
       udpReceiveBuffer(deckconsole::kReceiveBufferSize),
       tcpReceiveBuffer(deckconsole::kReceiveBufferSize) {}
 
@@ -42,11 +47,7 @@ bool DeckConsole::OnStartUp() {
   else
     std::fprintf(output.err, "%s\n", error.c_str());
 
-  if (sock_tcp_send.connect(deckconsole::kServerAddress, deckconsole::kServerPort, &error) &&
-      sock_tcp_send.setKeepAlive(true, &error))
-    m_poll_1.add(sock_tcp_send);
-  else
-    std::fprintf(output.err, "%s\n", error.c_str());
+  if (!connectToServer(error)) std::fprintf(output.err, "%s\n", error.c_str());
   std::fflush(output.err);
 
   char address[16];
@@ -91,9 +92,57 @@ bool DeckConsole::OnNewMail(MOOSMSG_LIST& NewMail) {
 bool DeckConsole::takeCommand(const CMOOSMsg& msg) {
   if (!msg.IsString()) return true;
   std::unique_ptr<IMC::Message> request = requestFor(msg.GetString());
-  if (request)
-    tcpSendToServer(request.get(), deckconsole::kServerAddress, deckconsole::kServerPort);
+  if (!request) return true;
+  ensureConnection();
+  tcpSendToServer(request.get(), deckconsole::kServerAddress, serverPort);
   return true;
+}
+
+void DeckConsole::ensureConnection() {
+  if (serverConnected() && serverHasClosed()) {
+    drainReplies();
+    if (serverConnected()) closeConnection();  // the end lies beyond what one drain reads
+  }
+  // A failed attempt prints nothing: the request's send prints its error line.
+  std::string failure;
+  if (!serverConnected()) connectToServer(failure);
+}
+
+bool DeckConsole::serverHasClosed() const {
+  return serverConnected() &&
+         socketio::waitFor(sock_tcp_send->getNativeHandle(), POLLRDHUP, 0) == socketio::Wait::Ready;
+}
+
+bool DeckConsole::connectToServer(std::string& failure) {
+  closeConnection();
+  Network::TCPSocket& socket = *sock_tcp_send;
+  const int fd = socket.getNativeHandle();
+  if (!socket.setKeepAlive(true, &failure)) return false;
+  // Non-blocking, so that the handshake's wait is bounded; the requests' writes then never
+  // block either: a peer that stops reading fails the write instead of holding the step.
+  if (!socketio::setNonBlocking(fd)) {
+    failure = "connect: cannot make the socket non-blocking";
+    return false;
+  }
+  if (!socketio::connectWithin(fd, socketio::Endpoint::loopback(serverPort),
+                               deckconsole::kConnectWaitMs)) {
+    failure = errno == ETIMEDOUT ? "connect: no answer within " +
+                                       std::to_string(deckconsole::kConnectWaitMs) + " ms"
+                                 : std::string("connect: ") + std::strerror(errno);
+    closeConnection();  // ends a handshake still under way
+    return false;
+  }
+  m_poll_1.add(socket);
+  return true;
+}
+
+void DeckConsole::closeConnection() {
+  m_poll_1.remove(*sock_tcp_send);
+  sock_tcp_send = std::make_unique<Network::TCPSocket>();
+  replyParser.reset();
+  reportedSkippedBytes = 0;
+  reportedUnknown = 0;
+  reportedInvalid = 0;
 }
 
 bool DeckConsole::Iterate() {
@@ -112,7 +161,7 @@ void DeckConsole::drainTelemetry() {
 
 void DeckConsole::drainReplies() {
   for (int reads = 0; reads < deckconsole::kMaxReadsPerStep; ++reads) {
-    if (!deckconsole::readyNow(m_poll_1, sock_tcp_send)) return;
+    if (!deckconsole::readyNow(m_poll_1, *sock_tcp_send)) return;
     for (const std::unique_ptr<IMC::Message>& message : imcPollTCP()) processMessage(message.get());
   }
 }
@@ -140,11 +189,11 @@ std::unique_ptr<IMC::Message> DeckConsole::decodeDatagram(const uint8_t* data, s
 
 std::vector<std::unique_ptr<IMC::Message>> DeckConsole::imcPollTCP() {
   std::string error;
-  const long count = sock_tcp_send.read(tcpReceiveBuffer.data(), tcpReceiveBuffer.size(), &error);
+  const long count = sock_tcp_send->read(tcpReceiveBuffer.data(), tcpReceiveBuffer.size(), &error);
   if (count < 0) {
     std::fprintf(output.err, "%s\n", error.c_str());
     std::fflush(output.err);
-    m_poll_1.remove(sock_tcp_send);
+    closeConnection();
     return {};
   }
   return takeReplyBytes(tcpReceiveBuffer.data(), static_cast<size_t>(count));
@@ -183,7 +232,10 @@ void DeckConsole::processMessage(const IMC::Message* message) {
 
 bool DeckConsole::tcpSendToServer(const IMC::Message* message, const std::string& address,
                                   int port) {
-  return imcsend::tcpSendToServer(sock_tcp_send, *message, address, port, output.out);
+  // The fixed requests always serialise, so a failure is the connection's.
+  if (imcsend::tcpSendToServer(*sock_tcp_send, *message, address, port, output.out)) return true;
+  closeConnection();
+  return false;
 }
 
 int DeckConsole::get_local_ip_using_create_socket(char* buffer) {

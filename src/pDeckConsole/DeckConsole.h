@@ -1,7 +1,8 @@
 // The shore test console: a command word written on the bus variable Command sends one fixed
 // IMC request to the surface link (TCP 127.0.0.1:8000); the surface link's telemetry (UDP
 // 127.0.0.1:6001) and its replies on the TCP connection are printed, and so is every bus mail.
-// It publishes nothing and never reconnects.
+// It publishes nothing. A command word that finds no connection (refused at start-up, or closed
+// since) makes one attempt to connect before its request goes out.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,9 @@ namespace deckconsole {
 constexpr uint16_t kServerPort = 8000;
 constexpr uint16_t kTelemetryPort = 6001;
 constexpr const char* kServerAddress = "127.0.0.1";
+// The longest wait for the surface link's handshake: the loopback answers at once, so only a
+// listener that takes no more connections makes an attempt wait this long.
+constexpr int kConnectWaitMs = 1000;
 // The own-address probe's default target: a public DNS resolver (nothing is sent to it).
 constexpr const char* kDefaultProbeAddress = "8.8.8.8";
 constexpr uint16_t kProbePort = 53;
@@ -39,7 +43,10 @@ struct Output {
 
 class DeckConsole : public CMOOSApp {
  public:
-  explicit DeckConsole(deckconsole::Output output = deckconsole::Output());
+  // `serverPort`: where the surface link's server is looked for on the loopback (its port but in
+  // tests that must reach no server).
+  explicit DeckConsole(deckconsole::Output output = deckconsole::Output(),
+                       uint16_t serverPort = deckconsole::kServerPort);
   ~DeckConsole() override;
 
   bool Iterate() override;
@@ -57,8 +64,7 @@ class DeckConsole : public CMOOSApp {
   // when the read or the decoding failed (the reason is printed).
   std::unique_ptr<IMC::Message> imcPollUDP();
   // One read from the TCP connection (call when it is ready), fed to the reply parser: every
-  // message it completes, in stream order. A failed or closed connection is printed and no
-  // longer polled.
+  // message it completes, in stream order. A failed or closed connection is printed and closed.
   std::vector<std::unique_ptr<IMC::Message>> imcPollTCP();
   // Decoding of what those reads return: one datagram as one IMC packet; reply bytes into the
   // stream parser, which keeps a partial packet for the next read.
@@ -67,7 +73,8 @@ class DeckConsole : public CMOOSApp {
   // Prints a message of the seven kinds the console knows; other kinds print nothing.
   void processMessage(const IMC::Message* message);
 
-  // The IMC send helper on the connection to the surface link.
+  // The IMC send helper on the connection to the surface link; a failed send closes the
+  // connection, so that the next request connects again.
   bool tcpSendToServer(const IMC::Message* message, const std::string& address, int port);
   // Writes the console's own IPv4 address (dotted, at most 15 characters) into a 16-byte buffer;
   // 0 when an address was written, otherwise the probe's connect result.
@@ -87,19 +94,34 @@ class DeckConsole : public CMOOSApp {
   const std::string& ownAddress() const { return ethernetIP; }
   bool telemetryListening() const { return m_poll_0.size() > 0; }
   bool serverConnected() const { return m_poll_1.size() > 0; }
+  // True when the surface link's end of the open connection has arrived (it closed the
+  // connection, or the connection failed), whether or not the replies before it are read.
+  bool serverHasClosed() const;
 
  private:
   // Command: a text that is a command word sends its request; anything else sends nothing.
   bool takeCommand(const CMOOSMsg& msg);
   // The plan record (the surface link's key set) of a filled sample plan, from this console.
   std::string planRecord(const WayPointBehavior& plan, const char* taskId, double stamp) const;
+  // Before a request: a connection the surface link has closed is read to its end (the replies
+  // before the close print, then the close) and closed; without a connection, one attempt.
+  void ensureConnection();
+  // Connects a new socket to the surface link's server, waiting at most kConnectWaitMs for the
+  // handshake; false, with the reason in `failure`, when it is not connected.
+  bool connectToServer(std::string& failure);
+  // Ends the connection: an unconnected socket takes its place (a request written to it fails
+  // in the send helper) and a partial reply is forgotten.
+  void closeConnection();
   void drainTelemetry();
   void drainReplies();
   // Prints what the reply parser dropped since the last read, if anything.
   void reportReplyDrops();
 
   deckconsole::Output output;
-  Network::TCPSocket sock_tcp_send;
+  uint16_t serverPort;
+  // The connection to the surface link: a new socket for each attempt, as a TCP socket connects
+  // once; never null.
+  std::unique_ptr<Network::TCPSocket> sock_tcp_send;
   Network::UDPSocket sock_udp_receive;
   IO::Poll m_poll_0;  // the telemetry listener, once bound
   IO::Poll m_poll_1;  // the connection to the surface link, while it is open

@@ -64,10 +64,14 @@ bool connectWithin(int fd, const Endpoint& to, int timeout_ms) {
   const sockaddr_in address = toSystem(to);
   if (::connect(fd, asSystem(address), sizeof address) == 0) return true;
   if (errno != EINPROGRESS) return false;
-  if (waitFor(fd, POLLOUT, timeout_ms) != Wait::Ready) return false;
+  const Wait wait = waitFor(fd, POLLOUT, timeout_ms);
+  if (wait == Wait::TimedOut) errno = ETIMEDOUT;
+  if (wait != Wait::Ready) return false;
   int error = 0;
   socklen_t length = sizeof error;
-  return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+  if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return false;
+  errno = error;
+  return error == 0;
 }
 
 void setReuseAddress(int fd) {

@@ -26,8 +26,9 @@ Wait waitFor(int fd, short events, int timeout_ms);
 // A new non-blocking IPv4 stream socket (close-on-exec), or -1.
 int openStream();
 // Connects fd to `to`, waiting at most `timeout_ms` for the handshake (a datagram socket only
-// takes `to` as its peer, at once, sending nothing). False when not connected; a stream socket
-// is then unusable and must be closed.
+// takes `to` as its peer, at once, sending nothing). False when not connected, with the reason
+// in errno (ETIMEDOUT when the wait ran out); a stream socket is then unusable and must be
+// closed.
 bool connectWithin(int fd, const Endpoint& to, int timeout_ms);
 
 // Binds fd to `local` (port 0: the system picks one): the address it is then bound to, or

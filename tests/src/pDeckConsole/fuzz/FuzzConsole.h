@@ -1,6 +1,6 @@
-// Shared pieces of the console's fuzz targets: one console for the whole run, printing into
-// /dev/null, and packets with a correct frame around fuzz bytes, so that decoding reaches the
-// payloads of the kinds the console prints.
+// Shared pieces of the console's fuzz targets: /dev/null to print into, one console for the whole
+// run printing there, and packets with a correct frame around fuzz bytes, so that decoding
+// reaches the payloads of the kinds the console prints.
 #pragma once
 
 #include <algorithm>
@@ -12,9 +12,13 @@
 
 namespace deckfuzz {
 
+inline std::FILE* sink() {
+  static std::FILE* const file = std::fopen("/dev/null", "w");
+  return file;
+}
+
 inline DeckConsole& console() {
-  static std::FILE* const sink = std::fopen("/dev/null", "w");
-  static DeckConsole app(deckconsole::Output{sink, sink});
+  static DeckConsole app(deckconsole::Output{sink(), sink()});
   return app;
 }
 

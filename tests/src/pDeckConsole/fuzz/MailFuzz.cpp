@@ -3,6 +3,7 @@
 #include <string>
 
 #include "FuzzConsole.h"
+#include "ProcessSupport.h"
 #include "moos/AppHarness.h"
 
 namespace {
@@ -16,7 +17,12 @@ const char* const kWords[] = {"SetPlan1",   "SetPlan2",          "ModifyPlan1", 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static MOOS::AppHarness harness(deckfuzz::console(), "pDeckConsole");
+  // A command word connects before its request goes out: to a port where nothing listens, so
+  // that a surface link running on this host gets none of the requests.
+  static testsupport::RefusingPort noServer;
+  static DeckConsole console(deckconsole::Output{deckfuzz::sink(), deckfuzz::sink()},
+                             static_cast<uint16_t>(noServer.Port()));
+  static MOOS::AppHarness harness(console, "pDeckConsole");
   if (size == 0) return 0;
   static const char* const kVariables[] = {"Command", "Key", "Value", "Other"};
   const uint8_t selector = data[0];
