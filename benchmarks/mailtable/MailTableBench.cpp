@@ -12,7 +12,7 @@ namespace {
 
 constexpr bus::Variable kState{"STATE", bus::Kind::Number};
 constexpr bus::Variable kCommand{"COMMAND", bus::Kind::Text, bus::Role::Command};
-constexpr bus::Variable kRecord{"RECORD", bus::Kind::Text};
+constexpr bus::Variable kRecord{"RECORD", bus::Kind::Text, bus::Role::Record};
 
 struct App {
   void Register(const std::string&, double) {}
@@ -35,7 +35,8 @@ CMOOSMsg Posting(const std::string& key, const std::string& text, double time) {
   return msg;
 }
 
-// Dispatches a new posting, made by `posting` from a time of its own, at every iteration.
+// Dispatches a new posting, made by `posting` at the clock's time, at every iteration; the clock
+// moves on with each, so that no command is ahead of it.
 template <typename MakePosting>
 void DispatchNewPostings(benchmark::State& state, MakePosting posting) {
   MOOS::FakeClock clock(1000);
@@ -43,7 +44,8 @@ void DispatchNewPostings(benchmark::State& state, MakePosting posting) {
   mailtable::TakenPostings taken;
   double time = 1000;
   for (auto _ : state) {
-    const CMOOSMsg msg = posting(time += 0.001);
+    clock.Set(time += 0.001);
+    const CMOOSMsg msg = posting(time);
     benchmark::DoNotOptimize(App::inputs().dispatch(app, msg, taken));
   }
   state.SetItemsProcessed(state.iterations());
@@ -65,7 +67,8 @@ void LoggedRecordTakenOnce(benchmark::State& state) {
   const std::string record(1024, 'x');
   double time = 1000;
   for (auto _ : state) {
-    const CMOOSMsg msg = Posting("RECORD", record, time += 0.001);
+    clock.Set(time += 0.001);
+    const CMOOSMsg msg = Posting("RECORD", record, time);
     benchmark::DoNotOptimize(
         App::inputs().takes(msg, taken, std::cerr, mailtable::Repeats::Skipped));
   }
