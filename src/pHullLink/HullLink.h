@@ -149,8 +149,7 @@ class HullLink : public CMOOSApp {
   std::string llaOriginPath;
   uint32_t framesSkipped = 0;
   hulllink::CommandWatch commandWatch;
-  double busDownSince = -1;      // MOOSTime when the bus was first seen down; -1 while it is up
-  bool restedForOutage = false;  // manual driving was put at rest in this outage
+  double busDownSince = -1;  // MOOSTime when the bus was first seen down; -1 while it is up
 
   // Guards estimatedState and embeddedInfo, which the reader thread reads.
   mutable std::mutex sharedStateLock;

@@ -133,15 +133,13 @@ void HullLink::restManualDuringOutage() {
   const double now = MOOSTime();
   if (IsConnected()) {
     busDownSince = -1;
-    restedForOutage = false;
     return;
   }
   // A clock set back during the outage starts the count again.
   if (busDownSince < 0 || now < busDownSince) busDownSince = now;
   const double limit = commandWatch.limit();
-  if (!executeCommand.manual_mode || restedForOutage || limit <= 0) return;
-  if (now - busDownSince <= limit) return;
-  restedForOutage = true;
+  if (!executeCommand.manual_mode || limit <= 0 || now - busDownSince <= limit) return;
+  // No manual command can come while the bus is down: once at rest, it stays so.
   if (commandAtRest()) return;
   putAtRest(executeCommand);
   std::cerr << "The bus has been down for more than " << limit

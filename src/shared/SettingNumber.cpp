@@ -6,7 +6,10 @@
 #include "mbutil/MBUtils.h"
 
 namespace settingnumber {
+namespace {
 
+// The number `text` names, blanks around it allowed, into `value`; false (value untouched) when
+// the text is not a number or names one that is not finite.
 bool readFiniteNumber(const std::string& text, double& value) {
   if (!isNumber(text)) return false;
   const double number = std::atof(stripBlankEnds(text).c_str());
@@ -18,6 +21,8 @@ bool readFiniteNumber(const std::string& text, double& value) {
 bool withinBound(const NumberKey& key, double value) {
   return key.lowestTaken ? value >= key.lowest : value > key.lowest;
 }
+
+}  // namespace
 
 double readNumberKey(const CProcessConfigReader& mission, const std::string& block,
                      const NumberKey& key, double fallback, std::ostream& errors) {

@@ -1,5 +1,5 @@
-// A number given as a mission-file setting ("CommandTimeout = 2", "DownloadFloorRate = 32768"),
-// and a number key of a program's own block read with its lower bound and its default.
+// A number key of a program's own block ("CommandTimeout = 2", "DownloadFloorRate = 32768"), read
+// with its lower bound and its default.
 #pragma once
 
 #include <iostream>
@@ -10,10 +10,6 @@
 
 namespace settingnumber {
 
-// The number `text` names, blanks around it allowed, into `value`; false (value untouched) when
-// the text is not a number or names one that is not finite (beyond double).
-bool readFiniteNumber(const std::string& text, double& value);
-
 // A number key of a program's block: its name, the smallest value it takes, and what its value
 // is, for the line on a value it does not take.
 struct NumberKey {
@@ -23,12 +19,10 @@ struct NumberKey {
   const char* meaning;  // "a number of seconds"
 };
 
-// Whether `value` is within the key's bound.
-bool withinBound(const NumberKey& key, double value);
-
 // The value of `key` in the block `block` of the mission: `fallback` when the block has no such
 // line, and also when its value is not a finite number within the bound, with one line on
-// `errors`: "Ignored <name> = <text>: not <meaning> (<bound>); keeping <fallback>."
+// `errors`: "Ignored <name> = <text>: not <meaning> (<bound>); keeping <fallback>." A number is
+// taken with blanks around it, never one beyond double.
 double readNumberKey(const CProcessConfigReader& mission, const std::string& block,
                      const NumberKey& key, double fallback, std::ostream& errors = std::cerr);
 
