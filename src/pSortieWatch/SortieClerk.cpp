@@ -42,7 +42,8 @@ bool SortieClerk::OnStartUp() {
 }
 
 bool SortieClerk::OnConnectToServer() {
-  // The helm is stopped at every connection; a task that it was running ends at the next step.
+  // The helm is stopped at every connection; a task that it was running goes on at the next
+  // step, which gives the helm the task's point again.
   Notify(MSG_ENDFLAG, "false");
   Notify(MSG_WPTFLAG, "false");
   Notify(MSG_RUN, "false");
@@ -92,7 +93,7 @@ void SortieClerk::InitConfig() {
 
 bool SortieClerk::Iterate() {
   AppCastingMOOSApp::Iterate();
-  endTaskOnRenewedConnection();
+  resumeTaskOnRenewedConnection();
   switch (state) {
     case FAULT:
       stepFault();
@@ -159,16 +160,27 @@ void SortieClerk::resetStep() {
   std::cout << "Wating task start......" << std::endl;
 }
 
-void SortieClerk::endTaskOnRenewedConnection() {
+void SortieClerk::resumeTaskOnRenewedConnection() {
   if (!connectionRenewed.exchange(false)) return;
-  helmGivenRun = false;
-  // Sub-steps 1 to 3: the helm had been started for this task and was just stopped.
-  const bool helmWasRunning = state == RUN && st >= 1 && st <= 3;
-  if (!helmWasRunning) return;
-  reportRunWarning("Task " + taskName +
-                   " ended: the bus connection was renewed, which stopped the helm");
-  changeState(UNRUN);
-  st = 20;
+  if (!taskResumable()) {
+    helmGivenRun = false;  // the connection step stopped the helm, and no task of it goes on
+    return;
+  }
+  // The task still holds its point. Sub-step 1: the helm was on its way to the current point;
+  // 2: that point was reached, so the task goes on with the next; 3: the next was taken and not
+  // yet sent.
+  if (st == 2) current_node = getNode(nodeList);
+  if (current_node.empty()) {  // the last point was reached: the task ends as usual
+    st = 9;
+    return;
+  }
+  // The helm was stopped: a run of track points goes again in full, from the current one.
+  previousNodeInPolygon = false;
+  sendNode(current_node, nodeList);
+  taskStart();
+  st = 1;
+  std::cout << "The bus connection was renewed: task " << taskName << " goes on at point "
+            << getNodeName(current_node) << "." << std::endl;
 }
 
 bool SortieClerk::buildReport() {

@@ -6,6 +6,9 @@
 // handling ends, that way, a task whose helm runs, and otherwise only sets the fault number.
 // Every step posts the task feedback record.
 //
+// A renewed bus connection stops the helm (RUN = "false"); a task it was running goes on at the
+// next step, from the point it holds.
+//
 // Threads: OnConnectToServer (and with it RegisterVariables and InitConfig) runs on the
 // communication thread. It only reads the fixed safety rules and waypoint settings, which are
 // constant, and raises the atomic `connectionRenewed` flag; everything else runs on the
@@ -126,12 +129,17 @@ class SortieClerk : public AppCastingMOOSApp {
   void takeFaultCode(int code);
   void postUnpostedFaultCode();
 
-  // A renewed bus connection posted RUN = "false": a task the helm was running is ended.
-  void endTaskOnRenewedConnection();
+  // A renewed bus connection posted RUN = "false", which stopped the helm: a task it was running
+  // still holds its point, so the helm is given that point again and runs on (taskStart).
+  void resumeTaskOnRenewedConnection();
+  // The helm has been given the task's current point and runs it (sub-steps 1 to 3), so a
+  // renewed connection leaves the task to go on.
+  bool taskResumable() const { return state == RUN && st >= 1 && st <= 3; }
   // Posts RUN and keeps what the helm was last told (application thread only).
   void postHelmRun(bool running);
-  // The helm has been given RUN = "true" and not "false" since, a renewed connection's included.
-  bool helmRuns() const { return helmGivenRun && !connectionRenewed; }
+  // The helm has been given RUN = "true" and not "false" since; after a renewed connection
+  // (which posted "false"), only while the task goes on.
+  bool helmRuns() const { return helmGivenRun && (!connectionRenewed || taskResumable()); }
   // A fault record found the helm running: the task ends through the fault steps and the
   // reset step.
   void endTaskOnFaultRecord();

@@ -219,6 +219,22 @@ TEST_F(Faults, FaultRecordsEndTheTaskThroughTheResetStep) {
   }
 }
 
+// A bus outage long enough for fault handling to raise a record: the record, handed over with
+// the renewed connection, ends the task before the helm is given its point again.
+TEST_F(Faults, ARecordThatComesWithARenewedConnectionEndsTheTask) {
+  runTwoWaypoints();
+  ASSERT_TRUE(harness->Connect());
+  takePostings();
+  EXPECT_EQ(tick({record("uAWD_errorMsg2_fb", levelRecord(2))}), std::vector<std::string>{});
+  EXPECT_EQ(feedback["state"].asInt(), 0);
+  EXPECT_EQ(feedback["errorCode"].asInt(), 1111);
+  EXPECT_EQ(tick(), std::vector<std::string>{});  // dispatch
+  EXPECT_EQ(tick(), std::vector<std::string>{});  // idle
+  EXPECT_EQ(tick(), std::vector<std::string>{});
+  EXPECT_EQ(tick(), ResetPostings());
+  EXPECT_EQ(feedback["state"].asInt(), 1);
+}
+
 // On the bench fault handling posts its records every other tick, or at every tick: each
 // rate, like a single record, ends a task whose helm runs once, through the reset step, and
 // leaves the clerk idle with the fault number; a new start runs until the next record ends it

@@ -1,7 +1,12 @@
 // pSortieWatch as a process whose bus connection is cut mid-task: it connects again and the
 // server hands it the current values, the task's start among them. The start is carried out
-// once: the renewed connection ends the task, and the task is not run again from its first point.
+// once: the task goes on from the point it holds, neither ended nor run again from its first.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "JsonReadings.h"
+#include "JsonText.h"
 
 #include "BusRelay.h"
 #include "ProcessFixture.h"
@@ -15,7 +20,7 @@ class SortieReconnection : public testsupport::ProcessFixture {
  protected:
   void SetUpProcesses() override {
     const std::string store = writeFile("plans.json", sortietest::TwoWaypointStore());
-    startBus({"RUN", "uMission_task_fb"});
+    startBus({"RUN", "uMission_task_fb", "WPT_UPDATE", "MOOS_MANUAL_OVERRIDE"});
     ASSERT_TRUE(relay.start(0, bustest::kBusPort));
     // The clerk reaches the server only through the relay.
     relayedMission = writeFile("relayed.moos",
@@ -36,26 +41,55 @@ class SortieReconnection : public testsupport::ProcessFixture {
     return testsupport::WaitUntil([&] { return countOf(key, value) >= count; }, kPatience);
   }
 
+  // The states of the clerk's feedback records received so far.
+  std::vector<int> feedbackStates() {
+    std::vector<int> states;
+    for (const CMOOSMsg& msg : observer.ReceivedOf("uMission_task_fb")) {
+      Json::Value record;
+      if (msg.GetSource() == "pSortieWatch" && jsontext::parseJsonObject(msg.GetString(), record))
+        states.push_back(jsontext::memberOf(record, "state").asInt());
+    }
+    return states;
+  }
+
   testsupport::BusRelay relay;
   std::string relayedMission;
   testsupport::ChildProcess& clerk = child();
 };
 
-TEST_F(SortieReconnection, ATaskIsNotRunAgainWhenTheConnectionIsRenewed) {
+TEST_F(SortieReconnection, ARenewedConnectionLeavesTheTaskGoingOnFromItsPoint) {
+  const std::string wp1 = "points=10.0,-4.5#speed=1.5";
+  const std::string wp2 = "points=0.10000000000000001,3.25#speed=1";
   ASSERT_TRUE(startProgram(clerk, "pSortieWatch", {relayedMission}));
   ASSERT_TRUE(waitForCount("uMission_task_fb", "", 3)) << clerk.Output();
   ASSERT_TRUE(observer.PostText("uMission_action_cmd", R"({"action":"start","taskName":"p1"})"));
   ASSERT_TRUE(waitForCount("RUN", "true", 1)) << clerk.Output();
+  ASSERT_TRUE(observer.PostText("CurrentPointComplete", "true"));
+  ASSERT_TRUE(waitForCount("WPT_UPDATE", wp2, 1)) << clerk.Output();
 
   const size_t stopsBefore = countOf("RUN", "false");
   relay.cut();
   ASSERT_TRUE(testsupport::WaitUntil([&] { return relay.accepted() >= 2; }, kPatience))
       << clerk.Output();
-  // The renewed connection stops the helm; then a good many steps go by.
+  // The renewed connection stops the helm, and the next step gives it wp2 again.
   ASSERT_TRUE(waitForCount("RUN", "false", stopsBefore + 1)) << clerk.Output();
-  ASSERT_TRUE(waitForCount("uMission_task_fb", "", countOf("uMission_task_fb") + 20))
+  ASSERT_TRUE(waitForCount("RUN", "true", 2)) << clerk.Output();
+  ASSERT_TRUE(waitForCount("MOOS_MANUAL_OVERRIDE", "false", 2)) << clerk.Output();
+  EXPECT_EQ(countOf("WPT_UPDATE", wp2), 2u) << clerk.Output();
+  EXPECT_EQ(countOf("WPT_UPDATE", wp1), 1u) << "not run again from its first point";
+  ASSERT_TRUE(waitForCount("uMission_task_fb", "", countOf("uMission_task_fb") + 10))
       << clerk.Output();
-  EXPECT_EQ(countOf("RUN", "true"), 1u) << clerk.Output();
+  // From the start on, every feedback record shows the task running.
+  const std::vector<int> states = feedbackStates();
+  const auto running = std::find(states.begin(), states.end(), 3);
+  ASSERT_NE(running, states.end());
+  EXPECT_TRUE(std::all_of(running, states.end(), [](int state) { return state == 3; }))
+      << clerk.Output();
+
+  // The next completion flag ends the task as a normal end does.
+  ASSERT_TRUE(observer.PostText("END_WayPoint", "true"));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return feedbackStates().back() == 1; }, kPatience))
+      << clerk.Output();
   EXPECT_EQ(clerk.Output().find("Sortie Clerk Status is Run!!!"),
             clerk.Output().rfind("Sortie Clerk Status is Run!!!"))
       << "the start is carried out once\n"

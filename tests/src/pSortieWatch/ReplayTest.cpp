@@ -64,12 +64,15 @@ TEST_F(Replays, AfterARenewedConnectionTheLastStartAndReportAreNotCarriedOutAgai
   const CMOOSMsg pointDone = Text("CurrentPointComplete", "true");
   ASSERT_EQ(tick({pointDone}), std::vector<std::string>{"HELM_MAP_CLEAR=0"});
 
-  // The connection is renewed (which ends the task): the server hands the same postings again.
+  // The connection is renewed: the server hands the same postings again. The task goes on with
+  // the point after the one reached, once: neither from its first point nor a point further.
   ASSERT_TRUE(harness->Connect());
   takePostings();
-  EXPECT_EQ(tick({start, pointDone}), ResetPostings());
+  EXPECT_EQ(tick({start, pointDone}),
+            Joined({Wp2Postings(), {"RUN=true", "MOOS_MANUAL_OVERRIDE=false"}}));
   for (int i = 0; i < 4; ++i) EXPECT_EQ(tick(), std::vector<std::string>{}) << "tick " << i;
-  EXPECT_EQ(feedback["state"].asInt(), 1) << "the task is not run again";
+  EXPECT_EQ(feedback["state"].asInt(), 3);
+  EXPECT_EQ(feedback["destName"].asString(), "wp2");
 
   // A new start runs it again from its first point.
   tick({StartTask("p1")});

@@ -251,35 +251,98 @@ TEST_F(StatusMachine, StartDuringARunningTrack) {
   EXPECT_EQ(feedback["destName"].asString(), "x");
 }
 
-// The connection step posts RUN = "false", which stops the helm: a task it was running ends
-// through the reset step with a run warning. Before the helm was started there is nothing to end.
-TEST_F(StatusMachine, RenewedConnectionEndsARunningTask) {
-  const std::string warning =
-      "Task p1 ended: the bus connection was renewed, which stopped the helm";
+// The connection step posts RUN = "false", which stops the helm. A task that the helm was
+// running still holds its point: at the next step the helm is given that point again and runs
+// on, the feedback record stays at state 3, and the next completion flag advances the task as
+// before. Before the helm was started there is nothing to give it; after the last point the task
+// ends as it would have.
+TEST_F(StatusMachine, RenewedConnectionGivesTheHelmTheTaskPointAgain) {
+  const std::vector<std::string> helmRunsAgain{"RUN=true", "MOOS_MANUAL_OVERRIDE=false"};
+  const std::vector<std::vector<CMOOSMsg>> onItsWayToWp1{{StartTask("p1")}, {}, {}};
+  const struct {
+    const char* what;
+    std::vector<std::vector<CMOOSMsg>> prepare;  // ticks from idle, before the renewal
+    std::vector<std::string> posted;             // by the tick after the renewal
+    int state;
+    const char* destName;
+  } cases[] = {
+      {"idle", {}, {}, 1, ""},
+      {"started, the task not yet read", {{StartTask("p1")}}, {}, 3, ""},
+      {"on its way to wp1", onItsWayToWp1, Joined({Wp1Postings(), helmRunsAgain}), 3, "wp1"},
+      {"wp1 reached", Joined({onItsWayToWp1, {{Text("CurrentPointComplete", "true")}}}),
+       Joined({Wp2Postings(), helmRunsAgain}), 3, "wp2"},
+      {"wp2 taken, not yet sent",
+       Joined({onItsWayToWp1, {{Text("CurrentPointComplete", "true")}, {}}}),
+       Joined({Wp2Postings(), helmRunsAgain}), 3, "wp2"},
+      {"the last point reached",
+       Joined(
+           {onItsWayToWp1,
+            {{Text("CurrentPointComplete", "true")}, {}, {}, {Text("END_WayPoint", "true")}, {}}}),
+       {"RUN=false", "MOOS_MANUAL_OVERRIDE=true"},
+       1,
+       ""},
+  };
   writeStore(Store({TwoWaypoints()}));
-  startIdle();
-  ASSERT_TRUE(harness->Connect());
-  takePostings();
-  EXPECT_EQ(tick(), std::vector<std::string>{}) << "idle: nothing to end";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    startIdle();
+    for (const std::vector<CMOOSMsg>& batch : c.prepare) tick(batch);
+    ASSERT_TRUE(harness->Connect());
+    takePostings();
+    EXPECT_EQ(tick(), c.posted);
+    EXPECT_EQ(feedback["state"].asInt(), c.state);
+    EXPECT_EQ(feedback["destName"].asString(), c.destName);
+    EXPECT_EQ(feedback["errorCode"].asInt(), 0);
+    EXPECT_TRUE(app->getRunWarnings().empty());
+  }
 
-  tick({StartTask("p1")});
+  // Given wp1 again, the task advances on the next completion flag and ends after wp2.
+  startIdle();
+  for (const std::vector<CMOOSMsg>& batch : onItsWayToWp1) tick(batch);
   ASSERT_TRUE(harness->Connect());
   takePostings();
   tick();
-  EXPECT_EQ(tick(), Joined({Wp1Postings(), {"RUN=true", "MOOS_MANUAL_OVERRIDE=false"}}))
-      << "renewed before the helm was started: the task goes on";
-  EXPECT_TRUE(app->getRunWarnings().empty());
+  tick({Text("CurrentPointComplete", "true")});
+  tick();
+  EXPECT_EQ(tick(), Wp2Postings());
+  EXPECT_EQ(feedback["destName"].asString(), "wp2");
+  tick({Text("END_WayPoint", "true")});
+  tick();
+  tick();
+  EXPECT_EQ(tick(), (std::vector<std::string>{"RUN=false", "MOOS_MANUAL_OVERRIDE=true"}));
+  EXPECT_EQ(feedback["state"].asInt(), 1);
+  EXPECT_EQ(feedback["errorCode"].asInt(), 0);
+}
+
+// The helm lost the track it ran with the connection: it is given the track again in full, from
+// the vertex the task holds, and the next vertex continues that track.
+TEST_F(StatusMachine, RenewedConnectionGivesTheHelmTheRestOfTheTrack) {
+  writeStore(Store(
+      {Plan("t1", {Point("a", "1", "1", "2", "1", "track"), Point("b", "2", "2", "2", "1", "track"),
+                   Point("c", "3", "3", "2", "1", "track")})}));
+  startIdle();
+  tick({StartTask("t1")});
+  tick();
+  tick();
+  tick({Text("CurrentPointComplete", "true")});
+  tick();
+  ASSERT_EQ(tick(), (std::vector<std::string>{"SPEED_UPDATE=speed=1", "DEPTH_UPDATE=depth=2"}))
+      << "b continues the track";
 
   ASSERT_TRUE(harness->Connect());
   takePostings();
-  EXPECT_EQ(tick(), ResetPostings());
-  EXPECT_EQ(feedback["state"].asInt(), 1);
-  EXPECT_EQ(feedback["destName"].asString(), "");
-  ASSERT_EQ(app->getRunWarnings().size(), 1u);
-  EXPECT_EQ(app->getRunWarnings()[0].text, warning);
-  EXPECT_EQ(tick({Text("CurrentPointComplete", "true")}),
-            std::vector<std::string>{"HELM_MAP_CLEAR=0"});
-  EXPECT_EQ(tick(), std::vector<std::string>{});
+  EXPECT_EQ(tick(), (std::vector<std::string>{
+                        "WPT_UPDATE=polygon=2,2:3,3#speed=1", "WPT_UPDATE=name=way_track",
+                        "WPT_UPDATE=polygon=2,2:3,3#speed=1", "SPEED_UPDATE=speed=1",
+                        "DEPTH_UPDATE=depth=2", "RUN=true", "MOOS_MANUAL_OVERRIDE=false"}));
+  EXPECT_EQ(feedback["state"].asInt(), 3);
+  EXPECT_EQ(feedback["destName"].asString(), "b");
+
+  tick({Text("CurrentPointComplete", "true")});
+  tick();
+  EXPECT_EQ(tick(), (std::vector<std::string>{"SPEED_UPDATE=speed=1", "DEPTH_UPDATE=depth=2"}))
+      << "c continues the track given again";
+  EXPECT_EQ(feedback["destName"].asString(), "c");
 }
 
 TEST_F(StatusMachine, ActionCommandsTable) {

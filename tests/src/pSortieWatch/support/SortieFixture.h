@@ -82,8 +82,10 @@ inline std::vector<std::string> Wp2Postings() {
           "DEPTH_UPDATE=depth=2.5", "SPEED_UPDATE=speed=1"};
 }
 
-inline std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> parts) {
-  std::vector<std::string> all;
+// The parts one after the other: postings, or batches of mail.
+template <typename Item>
+std::vector<Item> Joined(std::initializer_list<std::vector<Item>> parts) {
+  std::vector<Item> all;
   for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
   return all;
 }
