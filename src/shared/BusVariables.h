@@ -47,10 +47,10 @@ inline constexpr Variable uMission_origin_cmd{"uMission_origin_cmd", Kind::Text}
 // state management.
 inline constexpr Variable uManual_enable_cmd{"uManual_enable_cmd", Kind::Number};
 // Manual drive: JSON {"Thrust": percent, "Heading": degrees}, a console's remote actions as
-// sent; read by the board link. An operator's set-point, taken once per posting, also the current
-// value at the start: handed again after a bus outage (which put the board at rest), it does not
-// drive the board again; the operator's next command does.
-inline constexpr Variable uManual_drive_cmd{"uManual_drive_cmd", Kind::Text, Role::Record};
+// sent; read by the board link. A command to the link that ran when it was posted: a link that
+// starts or restarts in manual mode rests the board until the operator's next command, and one
+// handed again after a bus outage (which put the board at rest) does not drive it again.
+inline constexpr Variable uManual_drive_cmd{"uManual_drive_cmd", Kind::Text, Role::Command};
 
 // ---- Client-command records: written by the surface link, logged by data logging -----------
 // Each is one text line naming the request and its fields: a record, so that each line is

@@ -393,6 +393,30 @@ TEST_F(HullLinkCommandTimeout, InManualModeABusOutageLongerThanTheLimitRestsTheB
   stop();
 }
 
+// A manual drive command is the operator's command to the link that ran when it was posted: a
+// link that starts (or restarts) in manual mode rests the board until the operator's next one,
+// and one stamped ahead of the clock (posted before the clock was set back) does not drive.
+TEST_F(HullLinkCommandTimeout, InManualModeOnlyADriveCommandPostedSinceTheStartDrives) {
+  const char* const kDrive50 = R"({"Thrust": 50, "Heading": 0})";
+  run({"started in manual mode",
+       "",
+       "",
+       {
+           {0,
+            {manualEnable(1), manualDrive(kDrive50, -60)},
+            kManualRest,
+            "Ignored uManual_drive_cmd from pTester: posted 60.0 s ago, before this program "
+            "started.\n"},
+           {0.25, {manualDrive(kDrive50, -60)}, kManualRest, ""},  // handed again: no second line
+           {0.5,
+            {manualDrive(kDrive50, 30.5)},
+            kManualRest,
+            "Ignored uManual_drive_cmd from pTester: posted 30.0 s ahead of the clock, before the "
+            "clock was set back.\n"},
+           {0.75, {manualDrive(R"({"Thrust": 40, "Heading": 0})")}, kManual40, ""},
+       }});
+}
+
 // The board must not go on driving with the last command once the link has stopped: a real board
 // keeps its last frame.
 TEST_F(HullLinkCommandTimeout, StoppingTheLinkSendsTheRestFrameBeforeClosing) {

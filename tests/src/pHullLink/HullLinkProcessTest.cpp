@@ -247,6 +247,41 @@ TEST_F(HullLinkProcess, ARestartedLinkDoesNotTakeTheLastCommandOnceItIsStale) {
   expectWholeValidFrames();
 }
 
+// The bus server hands a starting subscriber the operator's last manual command: a board link
+// restarted in manual mode rests the board until the operator's next command.
+TEST_F(HullLinkProcess, ALinkRestartedInManualModeRestsTheBoardUntilTheNextManualCommand) {
+  const char* const drive = R"({"Thrust": 50, "Heading": 0})";
+  ASSERT_TRUE(board.listen(kBoardPort));
+  startHullLink();
+  ASSERT_TRUE(board.accept(kPatience));
+  observer.PostNumber("uManual_enable_cmd", 1);
+  ASSERT_TRUE(testsupport::WaitUntilRenewing([&] { observer.PostText("uManual_drive_cmd", drive); },
+                                             [&] { return receivedFrame(manualThrust50); }, 0.25,
+                                             kPatience))
+      << hullLink.Output();
+  hullLink.Stop();
+  ASSERT_TRUE(board.waitForPeerClose(kPatience));
+
+  board.clearReceived();
+  startHullLink();
+  ASSERT_TRUE(board.accept(kPatience));
+  // The line shows that the last posting has come; the frames written after it still rest.
+  ASSERT_TRUE(bustest::WaitForLine(hullLink, "Ignored uManual_drive_cmd from ", kPatience))
+      << hullLink.Output();
+  board.pump(0.05);
+  ASSERT_TRUE(board.waitForBytes(board.received().size() + 3 * kCommandFrameSize, kPatience));
+  const std::vector<const uint8_t*> frames = framesFrom(0);
+  EXPECT_TRUE(std::all_of(frames.begin(), frames.end(), atRest))
+      << "the restarted link drove the board with the old manual command";
+
+  ASSERT_TRUE(testsupport::WaitUntilRenewing([&] { observer.PostText("uManual_drive_cmd", drive); },
+                                             [&] { return receivedFrame(manualThrust50); }, 0.25,
+                                             kPatience))
+      << "the operator's next command did not drive\n"
+      << hullLink.Output();
+  expectWholeValidFrames();
+}
+
 // With the bus server gone the step goes on: the board gets the rest frame once the held command
 // is older than the limit, and nothing but the rest frame after it.
 TEST_F(HullLinkProcess, TheBoardComesToRestWhileTheBusIsDown) {
