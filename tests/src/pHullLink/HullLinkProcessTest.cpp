@@ -97,6 +97,14 @@ class HullLinkProcess : public testsupport::ProcessFixture {
     return posted;
   }
 
+  // Posts the operator's manual command of thrust 50, renewed, until the board has it; false on
+  // time-out.
+  bool driveByHandWithThrust50() {
+    return testsupport::WaitUntilRenewing(
+        [&] { observer.PostText("uManual_drive_cmd", R"({"Thrust": 50, "Heading": 0})"); },
+        [&] { return receivedFrame(manualThrust50); }, 0.25, kPatience);
+  }
+
   static std::vector<const uint8_t*>::const_iterator firstRest(
       const std::vector<const uint8_t*>& frames) {
     return std::find_if(frames.begin(), frames.end(), atRest);
@@ -250,15 +258,11 @@ TEST_F(HullLinkProcess, ARestartedLinkDoesNotTakeTheLastCommandOnceItIsStale) {
 // The bus server hands a starting subscriber the operator's last manual command: a board link
 // restarted in manual mode rests the board until the operator's next command.
 TEST_F(HullLinkProcess, ALinkRestartedInManualModeRestsTheBoardUntilTheNextManualCommand) {
-  const char* const drive = R"({"Thrust": 50, "Heading": 0})";
   ASSERT_TRUE(board.listen(kBoardPort));
   startHullLink();
   ASSERT_TRUE(board.accept(kPatience));
   observer.PostNumber("uManual_enable_cmd", 1);
-  ASSERT_TRUE(testsupport::WaitUntilRenewing([&] { observer.PostText("uManual_drive_cmd", drive); },
-                                             [&] { return receivedFrame(manualThrust50); }, 0.25,
-                                             kPatience))
-      << hullLink.Output();
+  ASSERT_TRUE(driveByHandWithThrust50()) << hullLink.Output();
   hullLink.Stop();
   ASSERT_TRUE(board.waitForPeerClose(kPatience));
 
@@ -274,11 +278,8 @@ TEST_F(HullLinkProcess, ALinkRestartedInManualModeRestsTheBoardUntilTheNextManua
   EXPECT_TRUE(std::all_of(frames.begin(), frames.end(), atRest))
       << "the restarted link drove the board with the old manual command";
 
-  ASSERT_TRUE(testsupport::WaitUntilRenewing([&] { observer.PostText("uManual_drive_cmd", drive); },
-                                             [&] { return receivedFrame(manualThrust50); }, 0.25,
-                                             kPatience))
-      << "the operator's next command did not drive\n"
-      << hullLink.Output();
+  ASSERT_TRUE(driveByHandWithThrust50()) << "the operator's next command did not drive\n"
+                                         << hullLink.Output();
   expectWholeValidFrames();
 }
 
@@ -307,11 +308,7 @@ TEST_F(HullLinkProcess, InManualModeTheBoardRestsOnceTheBusHasBeenDownLongerThan
   startHullLink(kTimeoutLine);
   ASSERT_TRUE(board.accept(kPatience));
   observer.PostNumber("uManual_enable_cmd", 1);
-  const char* const drive = R"({"Thrust": 50, "Heading": 0})";
-  ASSERT_TRUE(testsupport::WaitUntilRenewing([&] { observer.PostText("uManual_drive_cmd", drive); },
-                                             [&] { return receivedFrame(manualThrust50); }, 0.25,
-                                             kPatience))
-      << hullLink.Output();
+  ASSERT_TRUE(driveByHandWithThrust50()) << hullLink.Output();
   server.Kill();
   const std::vector<const uint8_t*> frames = framesOfOutage();
   EXPECT_TRUE(std::all_of(firstRest(frames), frames.end(), atRest));
@@ -326,11 +323,8 @@ TEST_F(HullLinkProcess, InManualModeTheBoardRestsOnceTheBusHasBeenDownLongerThan
   ASSERT_TRUE(server.Start(bustest::kBusPort));
   ASSERT_TRUE(testsupport::WaitUntil([&] { return observer.Listed({"pHullLink"}); }, kPatience))
       << hullLink.Output();
-  ASSERT_TRUE(testsupport::WaitUntilRenewing([&] { observer.PostText("uManual_drive_cmd", drive); },
-                                             [&] { return receivedFrame(manualThrust50); }, 0.25,
-                                             kPatience))
-      << "a manual command after the outage did not drive\n"
-      << hullLink.Output();
+  ASSERT_TRUE(driveByHandWithThrust50()) << "a manual command after the outage did not drive\n"
+                                         << hullLink.Output();
   expectWholeValidFrames();
 }
 
