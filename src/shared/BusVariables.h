@@ -80,8 +80,10 @@ inline constexpr Variable uDevice_monitor_fb{"uDevice_monitor_fb", Kind::Text};
 // the surface link, data logging, state management and fault handling.
 inline constexpr Variable uMission_task_fb{"uMission_task_fb", Kind::Text};
 // Mission fault code: 1, 2, 4 (helm faults), 11 to 14 (plan-store errors), 99 (other helm
-// faults); read by fault handling.
-inline constexpr Variable uMission_fault_fb{"uMission_fault_fb", Kind::Number};
+// faults, at every step until cleared), 0 (cleared); read by fault handling. Each posting reports
+// an event that task management has handled: a command, so a fault handler started later (the
+// remedy for latched fault records) does not raise it again.
+inline constexpr Variable uMission_fault_fb{"uMission_fault_fb", Kind::Number, Role::Command};
 // Manual override: "false" while a task sends its points, "true" when it ends or is idle; read
 // by motion control (without regard to case) and the helm.
 inline constexpr Variable MOOS_MANUAL_OVERRIDE{"MOOS_MANUAL_OVERRIDE", Kind::Text};

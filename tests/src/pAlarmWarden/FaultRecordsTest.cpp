@@ -152,6 +152,35 @@ TEST_F(FaultRecords, MissionCodeTable) {
   EXPECT_EQ(app->getRunWarnings()[0].count, 10u);
 }
 
+// A mission fault code reports an event task management has already handled. The server hands a
+// restarted fault handler the last code as the variable's current value: it is not raised again,
+// so a restart clears the latch; a code posted since the start is raised as before, 99 repeated
+// at every step included.
+TEST_F(FaultRecords, AMissionFaultCodePostedBeforeTheStartIsNotRaised) {
+  start();
+  testing::internal::CaptureStderr();
+  mail({num("uMission_fault_fb", 11, kStart - 30)});
+  cycle();
+  mailAt(2, {AppFixture::str("uMission_fault_fb", "TaskFileError", kStart - 20)});
+  cycle();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Ignored uMission_fault_fb from pTester: posted 30.0 s ago, before this program "
+            "started.\n"
+            "Ignored uMission_fault_fb from pTester: posted 22.0 s ago, before this program "
+            "started.\n");
+  EXPECT_EQ(faultIds(kRecord2, "uMission_status_fault"), Ids({}));
+  EXPECT_EQ(faultLevel(kRecord2), 0);
+
+  for (int i = 0; i < 3; ++i) {
+    mail({num("uMission_fault_fb", 99)});
+    cycle();
+  }
+  mail({num("uMission_fault_fb", 11)});
+  cycle();
+  EXPECT_EQ(faultIds(kRecord2, "uMission_status_fault"), Ids({9999, 805}));
+  EXPECT_EQ(faultLevel(kRecord2), 2);
+}
+
 TEST_F(FaultRecords, MotionCodeTable) {
   struct Case {
     std::vector<double> codes;
