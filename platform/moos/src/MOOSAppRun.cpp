@@ -27,25 +27,27 @@ void IgnoreBrokenPipe() {
   sigaction(SIGPIPE, &action, nullptr);
 }
 
-sigset_t StopSignals() {
+// Holds the stop signals back in this thread and in every thread it starts from now on, so that
+// they stay pending until the run loop takes them (TakeStopSignal); returns the set held. A stop
+// signal whose action is "ignore" (inherited: a script's background job has SIGINT ignored, so
+// that a Ctrl-C meant for the foreground does not reach it) is left out and stays ignored: a
+// signal held back is never discarded, so holding it would make the run loop take it.
+sigset_t HoldStopSignals() {
   sigset_t signals;
   sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
+  for (int signal : {SIGINT, SIGTERM}) {
+    struct sigaction action {};
+    const bool ignored = sigaction(signal, nullptr, &action) == 0 &&
+                         (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_IGN;
+    if (!ignored) sigaddset(&signals, signal);
+  }
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   return signals;
 }
 
-// Holds the stop signals back in this thread and in every thread it starts from now on, so that
-// they stay pending until the run loop takes them (TakeStopSignal).
-void HoldStopSignals() {
-  const sigset_t signals = StopSignals();
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-}
-
-// Waits until `until` at the latest for a stop signal held back: its number, or 0 when none
-// came (also when the wait fails).
-int TakeStopSignal(std::chrono::steady_clock::time_point until) {
-  const sigset_t signals = StopSignals();
+// Waits until `until` at the latest for one of the stop signals held back (`signals`): its
+// number, or 0 when none came (also when the wait fails).
+int TakeStopSignal(const sigset_t& signals, std::chrono::steady_clock::time_point until) {
   while (true) {
     const auto left = std::max(std::chrono::steady_clock::duration::zero(),
                                until - std::chrono::steady_clock::now());
@@ -131,7 +133,7 @@ bool CMOOSApp::Run(const std::string& name, const std::string& mission, int argc
   m_sCommunity = server.community;
 
   // Before the communication thread starts, so that it holds them back too.
-  if (m_bStopOnSignal) HoldStopSignals();
+  if (m_bStopOnSignal) m_HeldStopSignals = HoldStopSignals();
   m_pComms = std::make_unique<MOOS::CommClient>();
   m_pComms->SetCommunity(m_sCommunity);
   if (!m_pComms->Start(m_sServerHost, m_lServerPort, name, m_dfCommsFreq,
@@ -161,7 +163,7 @@ bool CMOOSApp::WaitForFirstConnection() {
                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                            std::chrono::duration<double>(m_dfConnectTimeout));
     while (!connected) {
-      m_iStopSignal = TakeStopSignal(std::chrono::steady_clock::now());
+      m_iStopSignal = TakeStopSignal(m_HeldStopSignals, std::chrono::steady_clock::now());
       if (m_iStopSignal != 0) return false;
       if (std::chrono::steady_clock::now() >= until) break;
       connected = m_pComms->WaitForConnection(kSlice);
@@ -181,7 +183,7 @@ bool CMOOSApp::WaitForTick(std::chrono::steady_clock::time_point origin, double 
     std::this_thread::sleep_until(wake);
     return true;
   }
-  m_iStopSignal = TakeStopSignal(wake);
+  m_iStopSignal = TakeStopSignal(m_HeldStopSignals, wake);
   return m_iStopSignal == 0;
 }
 

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -109,17 +110,37 @@ TEST_F(RunLoopWithServer, CommandLineSwitchesOverrideTheMission) {
   EXPECT_LT(LineIndex(probe.Output(), "CONNECT 1"), LineIndex(probe.Output(), "STARTUP"));
 }
 
-// Whether the process holds SIGINT and SIGTERM back (its main thread's blocked set).
-bool HoldsStopSignals(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+// The signal set of a line of a /proc status file ("SigBlk:" the thread's blocked signals,
+// "SigIgn:" the process's ignored ones), as a mask of bit (signal - 1); 0 when unread.
+unsigned long long SignalMask(const std::string& statusPath, const std::string& field) {
+  std::ifstream status(statusPath);
   std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("SigBlk:", 0) != 0) continue;
-    const unsigned long long blocked = std::stoull(line.substr(7), nullptr, 16);
-    const unsigned long long stop = (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1));
-    return (blocked & stop) == stop;
-  }
-  return false;
+  while (std::getline(status, line))
+    if (line.rfind(field, 0) == 0) return std::stoull(line.substr(field.size()), nullptr, 16);
+  return 0;
+}
+unsigned long long Bit(int signal) {
+  return 1ull << (signal - 1);
+}
+
+std::string StatusPath(pid_t pid) {
+  return "/proc/" + std::to_string(pid) + "/status";
+}
+
+// Whether the process's main thread holds SIGINT and SIGTERM back. (While it waits for them in
+// the run loop's tick wait, the kernel lets them through for the wait.)
+bool HoldsStopSignals(pid_t pid) {
+  const unsigned long long stop = Bit(SIGINT) | Bit(SIGTERM);
+  return (SignalMask(StatusPath(pid), "SigBlk:") & stop) == stop;
+}
+
+// The signals that any thread of the process holds back.
+unsigned long long HeldByAnyThread(pid_t pid) {
+  unsigned long long held = 0;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks))
+    held |= SignalMask(task.path().string() + "/status", "SigBlk:");
+  return held;
 }
 
 TEST_F(RunLoopWithServer, WithStopOnSignalAStopSignalEndsTheRunLoopSoTheProgramCanStopInOrder) {
@@ -157,6 +178,29 @@ TEST_F(RunLoopWithServer, WithStopOnSignalAStopSignalDuringTheFirstConnectionWai
   const std::string log = probe.Output();
   EXPECT_EQ(LineIndex(log, "STARTUP"), -1) << log;
   EXPECT_NE(LineIndex(log, "STOP_SIGNAL 15"), -1) << log;
+}
+
+// A script's background job inherits SIGINT ignored, so that a Ctrl-C meant for the foreground
+// does not end it: the run loop leaves it ignored and is still stopped by SIGTERM.
+TEST_F(RunLoopWithServer, WithStopOnSignalAStopSignalInheritedAsIgnoredStaysIgnored) {
+  ASSERT_TRUE(server.Start(kBusPort));
+  ChildProcess probe;
+  const std::string probeMission = testsupport::WriteTempFile(bustest::Mission(kBusPort, ""));
+  ASSERT_TRUE(
+      probe.Start("/bin/sh",
+                  {"-c", "trap '' INT; exec \"$0\" \"$@\"", testsupport::BinPath("pBusProbe"),
+                   mission, "pBackground", "--stop_on_signal"},
+                  testsupport::WriteTempFile("", ".log")));
+  ASSERT_TRUE(bustest::WaitForLine(probe, "FIRST_ITERATE", kPatience)) << probe.Output();
+  EXPECT_NE(SignalMask(StatusPath(probe.Pid()), "SigIgn:") & Bit(SIGINT), 0u)
+      << "SIGINT stays ignored";
+  EXPECT_EQ(HeldByAnyThread(probe.Pid()) & Bit(SIGINT), 0u) << "no thread holds SIGINT back";
+  probe.Signal(SIGINT);
+  probe.Signal(SIGTERM);
+  EXPECT_EQ(probe.ExitCode(kPatience), 2) << probe.Output();
+  const std::string log = probe.Output();
+  EXPECT_NE(LineIndex(log, "STOP_SIGNAL 15"), -1) << log;
+  EXPECT_EQ(LineIndex(log, "STOP_SIGNAL 2"), -1) << log;
 }
 
 }  // namespace

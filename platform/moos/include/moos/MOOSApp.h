@@ -2,6 +2,8 @@
 // itself to Run, which connects to the bus and drives the steps at the application tick.
 #pragma once
 
+#include <signal.h>
+
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -81,6 +83,11 @@ class CMOOSApp {
   // waits for the first connection, at once, before OnStartUp), Run returns, and the program's
   // destructor can leave outside equipment in a safe state; StopSignal() then names the signal,
   // so the program can end as that signal would have ended it. Set it before Run.
+  // Run holds the signals back (blocks them) in its own thread and in the threads started from
+  // then on. A thread the program started before Run does not hold them: a stop signal the kernel
+  // hands to it ends the process at once. A child the program forks inherits them held, across
+  // exec too, until it unblocks them. A stop signal whose action is "ignore" when Run begins
+  // (inherited: a script's background job has SIGINT ignored) is not held and stays ignored.
   void SetStopOnSignal(bool stop) { m_bStopOnSignal = stop; }
   // The signal that ended the run loop; 0 when none did.
   int StopSignal() const { return m_iStopSignal; }
@@ -108,6 +115,7 @@ class CMOOSApp {
   bool m_bQuitOnIterateFail = false;
   bool m_bIterateWithoutComms = false;
   bool m_bStopOnSignal = false;
+  sigset_t m_HeldStopSignals{};  // with SetStopOnSignal: the stop signals Run holds back
   int m_iStopSignal = 0;
   bool m_bHarnessConnected = true;  // the bus as the test harness plays it
   std::string m_sServerHost = "localhost";
