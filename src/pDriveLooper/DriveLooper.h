@@ -70,6 +70,8 @@ class DriveLooper : public AppCastingMOOSApp {
   bool allstop_posted = false;
   bool verbose = false;
   double ok_skew = 2.0;
+  // Posted every step: 1 on a stale step over any code, 10 + result on a failed reload over any
+  // code, 2 from the loop-rate check only over 0; 0 again only after a reload that succeeds.
   int faultCode = 0;
   double setFrequency = 0;     // AppTick of the block
   double frequency_delta = 0;  // delta_freqency of the block, percent

@@ -93,7 +93,8 @@ inline constexpr Variable MOOS_MANUAL_OVERRIDE{"MOOS_MANUAL_OVERRIDE", Kind::Tex
 // Actuator command record: JSON {"elevator", "mode", "rudder", "thrust"} (integers), every step
 // while control is held; read by the board link.
 inline constexpr Variable uMotion_control_cmd{"uMotion_control_cmd", Kind::Text};
-// Motion fault code: 0, or 10 + the PID parameter file's load result; read by fault handling.
+// Motion fault code, every step: 0, 1 (a stale input: control lost), 2 (the loop rate is off) or
+// 10 + the PID parameter file's load result (a failed reload); read by fault handling.
 inline constexpr Variable uMotion_fault_fb{"uMotion_fault_fb", Kind::Number};
 // The commanded actuator values as numbers, for outside observers.
 inline constexpr Variable DESIRED_THRUST{"DESIRED_THRUST", Kind::Number};
