@@ -70,9 +70,7 @@ class DriveLooper : public AppCastingMOOSApp {
   bool allstop_posted = false;
   bool verbose = false;
   double ok_skew = 2.0;
-  // Posted every step: 1 on a stale step over any code, 10 + result on a failed reload over any
-  // code, 2 from the loop-rate check only over 0; 0 again only after a reload that succeeds.
-  int faultCode = 0;
+  int faultCode = 0;           // the motion fault code (above), posted every step
   double setFrequency = 0;     // AppTick of the block
   double frequency_delta = 0;  // delta_freqency of the block, percent
   bool rate_check_on = false;  // both given and above 0

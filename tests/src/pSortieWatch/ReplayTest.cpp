@@ -15,43 +15,41 @@ class Replays : public SortieFixture {
   }
 };
 
-TEST_F(Replays, AStartPostedBeforeTheClerkStartedIsNotCarriedOut) {
+// A start the server hands over that was posted before the clerk started, or that carries a
+// time ahead of the clock (posted before the clock was set back, so after a restarted clerk's
+// start), is old: it is not carried out, with one line, and not again when handed again. A start
+// posted since then is taken as today's.
+TEST_F(Replays, AStartFromBeforeTheStartOrAheadOfTheClockIsNotCarriedOut) {
+  const struct {
+    const char* what;
+    double postedFromNow;  // seconds from the clock at the posting's first tick
+    const char* line;
+  } cases[] = {
+      {"posted before the start", -3.5,
+       "Ignored uMission_action_cmd from pTester: posted 3.5 s ago, before this program "
+       "started.\n"},
+      {"stamped ahead of the clock", 30,
+       "Ignored uMission_action_cmd from pTester: posted 30.0 s ahead of the clock, before the "
+       "clock was set back.\n"},
+  };
   writeStore(Store({TwoWaypoints()}));
-  startIdle();  // two ticks after the start
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(tick({PostedAt(StartTask("p1"), kStartTime - 3)}), std::vector<std::string>{});
-  EXPECT_EQ(tick(), std::vector<std::string>{});
-  EXPECT_EQ(tick(), std::vector<std::string>{}) << "no point is sent to the helm";
-  EXPECT_EQ(feedback["state"].asInt(), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Ignored uMission_action_cmd from pTester: posted 3.5 s ago, before this program "
-            "started.\n");
-  EXPECT_EQ(testing::internal::GetCapturedStdout().find("Sortie Clerk Status is Run"),
-            std::string::npos);
-}
-
-// After the clock was set back, a start posted before the step carries a time after a
-// restarted clerk's start: its time ahead of the clock tells it is old.
-TEST_F(Replays, AStartStampedAheadOfTheClockIsNotCarriedOut) {
-  writeStore(Store({TwoWaypoints()}));
-  startIdle();
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  const CMOOSMsg oldStart = PostedAt(StartTask("p1"), MOOSTime() + 30);
-  EXPECT_EQ(tick({oldStart}), std::vector<std::string>{});
-  EXPECT_EQ(tick({oldStart}), std::vector<std::string>{});  // handed again: no second line
-  EXPECT_EQ(tick(), std::vector<std::string>{}) << "no point is sent to the helm";
-  EXPECT_EQ(feedback["state"].asInt(), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Ignored uMission_action_cmd from pTester: posted 30.0 s ahead of the clock, before "
-            "the clock was set back.\n");
-  EXPECT_EQ(testing::internal::GetCapturedStdout().find("Sortie Clerk Status is Run"),
-            std::string::npos);
-  // A start posted since the step is taken as today's.
-  tick({StartTask("p1")});
-  tick();
-  EXPECT_EQ(tick(), Joined({Wp1Postings(), {"RUN=true", "MOOS_MANUAL_OVERRIDE=false"}}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    startIdle();  // two ticks after the start
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const CMOOSMsg oldStart = PostedAt(StartTask("p1"), MOOSTime() + c.postedFromNow);
+    EXPECT_EQ(tick({oldStart}), std::vector<std::string>{});
+    EXPECT_EQ(tick({oldStart}), std::vector<std::string>{});  // handed again: no second line
+    EXPECT_EQ(tick(), std::vector<std::string>{}) << "no point is sent to the helm";
+    EXPECT_EQ(feedback["state"].asInt(), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("Sortie Clerk Status is Run"),
+              std::string::npos);
+    tick({StartTask("p1")});
+    tick();
+    EXPECT_EQ(tick(), Joined({Wp1Postings(), {"RUN=true", "MOOS_MANUAL_OVERRIDE=false"}}));
+  }
 }
 
 TEST_F(Replays, AfterARenewedConnectionTheLastStartAndReportAreNotCarriedOutAgain) {
