@@ -12,6 +12,9 @@
 //   void MyApp::RegisterVariables() { inputs().subscribe(*this); }
 //   // A row without a handler ({bus::Key}) is subscribed to and its mail taken as handled:
 //   // for a variable the program reads elsewhere (e.g. a logger that writes every batch whole).
+//   // A state row whose handler acts on a posting (enters a mode, ends a task) rather than
+//   // storing a level takes each posting once: {bus::X, &MyApp::takeX,
+//   mailtable::Repeats::Skipped}.
 //   // OnNewMail, for each message of the batch: inputs().dispatch(*this, msg, takenPostings),
 //   // where takenPostings is the application's mailtable::TakenPostings member.
 #pragma once
@@ -36,7 +39,9 @@ using bus::Kind;
 using bus::Role;
 
 // Whether a program takes a posting of a state again when it comes again (the server's current
-// value after a reconnection). Commands and records are always taken once.
+// value after a reconnection). Commands and records are always taken once. A state whose handler
+// only stores a level may take its repeats; one whose handler acts on a posting must skip them,
+// so that the same posting handed again leaves things as they are.
 enum class Repeats { Taken, Skipped };
 
 template <typename App>
@@ -45,13 +50,20 @@ struct Input {
   using Handler = bool (App::*)(const CMOOSMsg& msg);
 
   // Without a handler, the variable is subscribed to and its mail is taken as handled.
-  Input(const bus::Variable& variable, Handler handler = nullptr)
-      : name(variable.name), kind(variable.kind), role(variable.role), handle(handler) {}
+  // `repeats` matters for a state only.
+  Input(const bus::Variable& variable, Handler handler = nullptr,
+        Repeats stateRepeats = Repeats::Taken)
+      : name(variable.name),
+        kind(variable.kind),
+        role(variable.role),
+        handle(handler),
+        repeats(stateRepeats) {}
 
   const char* name;
   Kind kind;
   Role role;
   Handler handle;
+  Repeats repeats;
 };
 
 template <typename App>
@@ -66,12 +78,15 @@ class Table {
 
   // Whether the program takes the posting: a posting of a command or record row once
   // (TakenPostings), with one line on `errors` for a command posted before the program started
-  // or stamped ahead of the clock; every posting of a state row, or, with Repeats::Skipped, every
-  // posting once. Mail of a variable not in the table is taken (and then ignored by handle).
+  // or stamped ahead of the clock; every posting of a state row, or, with Repeats::Skipped (the
+  // row's or the caller's, for every row), every posting once. Mail of a variable not in the
+  // table is taken (and then ignored by handle).
   bool takes(const CMOOSMsg& msg, TakenPostings& taken, std::ostream& errors = std::cerr,
              Repeats repeats = Repeats::Taken) const {
     const Input<App>* row = rowOf(msg.GetKey());
-    if (row == nullptr || (row->role == Role::State && repeats == Repeats::Taken)) return true;
+    if (row == nullptr) return true;
+    if (row->role == Role::State && row->repeats == Repeats::Taken && repeats == Repeats::Taken)
+      return true;
     const double now = MOOSTime();
     switch (taken.judge(msg, row->role, now)) {
       case TakenPostings::Verdict::New:

@@ -164,6 +164,42 @@ TEST(MailTableCommands, StatesAreTakenEveryTime) {
   EXPECT_EQ(app.taken.size(), 2u);
 }
 
+// A state whose handler acts on a posting (here: enters a mode) rather than storing a level
+// takes each posting once, the current value at the start included: the same posting handed
+// again after a reconnection changes nothing, and a new posting of the same value acts again.
+// The table's other state rows still take every posting.
+struct ModeApp {
+  void Register(const std::string&, double) {}
+  bool takeMode(const CMOOSMsg& msg) {
+    taken.push_back("mode " + std::to_string(static_cast<int>(msg.GetDouble())));
+    return true;
+  }
+  bool takeSpeed(const CMOOSMsg&) {
+    taken.push_back("speed");
+    return true;
+  }
+  static const mailtable::Table<ModeApp>& inputs() {
+    static const mailtable::Table<ModeApp> table{
+        {bus::Variable{"MODE", bus::Kind::Number}, &ModeApp::takeMode, mailtable::Repeats::Skipped},
+        {kSpeed, &ModeApp::takeSpeed}};
+    return table;
+  }
+  std::vector<std::string> taken;
+};
+
+TEST(MailTableStates, AStateRowWithRepeatsSkippedTakesEachPostingOnce) {
+  MOOS::FakeClock clock(1000);
+  mailtable::TakenPostings memory;
+  clock.Set(1010);
+  ModeApp app;
+  const CMOOSMsg atStart("MODE", 0.0, 990);  // the current value handed at the start
+  const CMOOSMsg later("MODE", 0.0, 1005);   // posted again, with the same value
+  const CMOOSMsg speed("SPEED", 2.0, 990);
+  for (const CMOOSMsg& msg : {atStart, atStart, speed, later, later, speed})
+    EXPECT_TRUE(ModeApp::inputs().dispatch(app, msg, memory));
+  EXPECT_EQ(app.taken, (std::vector<std::string>{"mode 0", "speed", "mode 0", "speed"}));
+}
+
 TEST(MailTableCommands, WithTheClockSetBackBeforeTheStartACommandsTimeTellsNothing) {
   MOOS::FakeClock clock(1000);
   mailtable::TakenPostings memory;
