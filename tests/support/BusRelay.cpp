@@ -64,7 +64,7 @@ void BusRelay::run() {
       pairs.clear();
       cutsDone = cutsRequested.load();
     }
-    std::vector<pollfd> watched{{listener, POLLIN, 0}};
+    std::vector<pollfd> watched{{listener, static_cast<short>(holding ? 0 : POLLIN), 0}};
     for (const Pair& pair : pairs) {
       watched.push_back({pair.client, POLLIN, 0});
       watched.push_back({pair.server, POLLIN, 0});

@@ -25,6 +25,10 @@ class BusRelay {
 
   // Closes every connection relayed so far (both sides); returns once they are closed.
   void cut();
+  // While held, a new connection waits in the listen queue, relayed to nothing, until the relay
+  // is released: with cut(), an outage that lasts until release. Connections relayed already
+  // go on.
+  void hold(bool held) { holding = held; }
   // Connections accepted since start.
   int accepted() const { return acceptedCount; }
 
@@ -36,6 +40,7 @@ class BusRelay {
   uint16_t serverPort = 0;
   std::thread worker;
   std::atomic<bool> stopping{false};
+  std::atomic<bool> holding{false};
   std::atomic<int> cutsRequested{0};
   std::atomic<int> cutsDone{0};
   std::atomic<int> acceptedCount{0};

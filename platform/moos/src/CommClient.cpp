@@ -1,10 +1,11 @@
 // The bus connection: one communication thread per client. It connects (and reconnects every
 // second after a loss), introduces the client by name, restores the subscriptions, calls
-// on_connect, then moves postings from the outbox to the socket and mail from the socket to the
-// inbox, and posts the status record every 2 s (its load taken over the span since the previous
-// record; the first carries none). It sleeps in poll until the socket or the wake-up event
-// (signalled by Post, Register, Flush and Stop) has something, or until the next timer (status
-// record, greeting time-out) is due: an idle client wakes only for its timers.
+// on_connect once the current values owed for them are in the inbox, then moves postings from
+// the outbox to the socket and mail from the socket to the inbox, and posts the status record
+// every 2 s (its load taken over the span since the previous record; the first carries none). It
+// sleeps in poll until the socket or the wake-up event (signalled by Post, Register, Flush and
+// Stop) has something, or until the next timer (status record, greeting time-out) is due: an idle
+// client wakes only for its timers.
 #include "moos/CommClient.h"
 
 #include <poll.h>
@@ -118,6 +119,11 @@ struct CommClient::Impl {
   bool reported_failure = false;
   bool lost_link = false;  // the last connection had been accepted
   std::string last_refusal;
+  // The flush sent behind the subscriptions a welcome restored: the server answers it after the
+  // current values it owes for them, and the connection is made (on_connect) once the answer is
+  // in. 0 when none is awaited.
+  uint64_t connect_flush = 0;
+  Clock::time_point connect_flush_since;
 
   void Wake() {
     uint64_t one = 1;
@@ -164,6 +170,8 @@ struct CommClient::Impl {
   void ReadAvailable();
   bool HandleFrame(std::string_view body, MOOSMSG_LIST& mail);
   void OnWelcome();
+  // The connection is made: on_connect, then connected.
+  void OnConnected();
   void Drop(const std::string& reason);
   // Writes what the socket takes now; false when the socket failed.
   bool WriteAvailable();
@@ -241,6 +249,10 @@ void CommClient::Impl::Service() {
     if (Clock::now() - greeting_since > kGreetingTimeout) Drop("no answer to the greeting");
     return;
   }
+  if (connect_flush != 0 && Clock::now() - connect_flush_since > kGreetingTimeout) {
+    Drop("no answer to the subscriptions");
+    return;
+  }
   if (!WriteAvailable()) {
     Drop("write failed");
     return;
@@ -248,10 +260,12 @@ void CommClient::Impl::Service() {
   PostStatusIfDue();
 }
 
-// Until the status record is due or, before the welcome, until the greeting times out.
+// Until the status record is due or, before the welcome, until the greeting times out (and the
+// answer to the subscriptions, while it is awaited).
 int CommClient::Impl::SleepMs() const {
-  const Clock::time_point due =
+  Clock::time_point due =
       welcomed ? last_status + kStatusInterval : greeting_since + kGreetingTimeout;
+  if (connect_flush != 0) due = std::min(due, connect_flush_since + kGreetingTimeout);
   const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now());
   const auto longest = std::chrono::duration_cast<std::chrono::milliseconds>(kGreetingTimeout);
   return static_cast<int>(std::clamp<int64_t>(wait.count() + 1, 0, longest.count()));
@@ -331,6 +345,11 @@ bool CommClient::Impl::HandleFrame(std::string_view body, MOOSMSG_LIST& mail) {
         flush_acked = std::max(flush_acked, frame.sequence);
       }
       ack_changed.notify_all();
+      if (connect_flush != 0 && frame.sequence >= connect_flush) {
+        connect_flush = 0;
+        Deliver(mail);  // the current values, before the program's connection step
+        OnConnected();
+      }
       return true;
     }
     default:
@@ -353,6 +372,19 @@ void CommClient::Impl::OnWelcome() {
       outbox_bytes += pending.bytes.size();
       outbox.push_front(std::move(pending));
     }
+    // A flush behind them, and behind what was queued while disconnected (so that an earlier
+    // Flush is not confirmed before its postings are in): the server answers it after the
+    // current values it owes for the subscriptions. The program's connection step waits for
+    // that answer, so that what it posts there cannot take the place of a value it was owed
+    // (the server sends a variable posted again before its value went out once, as the later
+    // posting) and reaches it only after those values.
+    if (!subscriptions.empty()) {
+      Pending flush;
+      connect_flush = ++flush_requested;
+      Wire::AppendSequence(flush.bytes, Wire::Kind::kFlush, connect_flush);
+      PushLocked(std::move(flush));
+      connect_flush_since = Clock::now();
+    }
   }
   // Diagnostics go to standard error: standard output belongs to the program.
   std::fprintf(stderr, "%s: connected to the MOOSDB at %s:%d\n", name.c_str(), host.c_str(), port);
@@ -360,6 +392,10 @@ void CommClient::Impl::OnWelcome() {
     Drop("write failed");
     return;
   }
+  if (connect_flush == 0) OnConnected();
+}
+
+void CommClient::Impl::OnConnected() {
   {
     std::lock_guard<std::mutex> guard(callback_lock);
     if (callback_enabled && on_connect) on_connect();
@@ -379,6 +415,7 @@ void CommClient::Impl::Drop(const std::string& reason) {
   bool was_welcomed = welcomed;
   welcomed = false;
   lost_link = was_welcomed;
+  connect_flush = 0;
   {
     std::lock_guard<std::mutex> guard(out_lock);
     link_ready = false;

@@ -8,8 +8,11 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
+#include "BusRelay.h"
 #include "DbServer.h"
 #include "OwnNetwork.h"
 #include "ProcessSupport.h"
@@ -487,6 +490,51 @@ TEST_F(ServerReplay, AVariablePostedAgainBeforeItsValueIsSentComesOnceAsTheLater
   EXPECT_EQ(mail[0].GetString(), std::string(100, 'a'));
   EXPECT_EQ(mail[1].GetString(), "BBB");
   EXPECT_EQ(mail[1].GetTime(), 3);
+}
+
+// After a renewed connection, on_connect runs once the current values owed for the restored
+// subscriptions are in, so that what it posts comes after them and cannot take their place: the
+// subject resets FLAG there and still hears first what another client posted during the outage.
+TEST(ServerClient, OnConnectRunsOnceTheCurrentValuesOfTheRestoredSubscriptionsAreIn) {
+  ServerThread server(0);
+  testsupport::BusRelay relay;
+  ASSERT_TRUE(relay.start(0, static_cast<uint16_t>(server.Port())));
+  MOOS::CommClient subject;
+  std::mutex lock;
+  std::vector<std::vector<std::string>> heardAtConnect;  // one list per on_connect
+  subject.Register("FLAG");
+  ASSERT_TRUE(subject.Start("localhost", relay.port(), "pSubject", 50, [&] {
+    MOOSMSG_LIST waiting;
+    subject.Fetch(waiting);
+    std::vector<std::string> heard;
+    for (const CMOOSMsg& msg : waiting) heard.push_back(msg.GetSource() + " " + msg.GetString());
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      heardAtConnect.push_back(heard);
+    }
+    subject.Post(CMOOSMsg("FLAG", std::string("reset"), MOOSTime()));
+  }));
+  ASSERT_TRUE(subject.WaitForConnection(kPatience));
+
+  relay.hold(true);  // the outage lasts until the relay is released
+  relay.cut();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return !subject.IsConnected(); }, kPatience));
+  MOOS::CommClient helm;
+  ASSERT_TRUE(helm.Start("localhost", server.Port(), "pHelm", 50, nullptr));
+  ASSERT_TRUE(helm.WaitForConnection(kPatience));
+  ASSERT_TRUE(helm.Post(CMOOSMsg("FLAG", std::string("reached"), MOOSTime())));
+  ASSERT_TRUE(helm.Flush(kPatience));
+  relay.hold(false);
+
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return heardAtConnect.size() >= 2;
+      },
+      kPatience));
+  std::lock_guard<std::mutex> guard(lock);
+  EXPECT_EQ(heardAtConnect[0], std::vector<std::string>{}) << "FLAG had no value yet";
+  EXPECT_EQ(heardAtConnect[1], std::vector<std::string>{"pHelm reached"});
 }
 
 TEST(ServerClient, DbClientsAndStatusRecords) {

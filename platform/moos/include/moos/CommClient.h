@@ -28,8 +28,10 @@ class CommClient {
   // Starts the communication thread; false when the name is not a valid client name (no blank,
   // "," or "=") or the thread runs already. `on_connect` runs on that thread after every
   // connection and reconnection, once the server has accepted the client's name and the
-  // subscriptions have been restored. The thread is driven by socket events and sends each
-  // posting as soon as it is made, so `comms_tick` (Hz) sets no rate; it is accepted for the
+  // subscriptions have been restored, and when there were subscriptions to restore, once the
+  // current values the server owes for them are waiting for Fetch: what on_connect posts then
+  // comes after them and cannot take their place. The thread is driven by socket events and sends
+  // each posting as soon as it is made, so `comms_tick` (Hz) sets no rate; it is accepted for the
   // programs' CommsTick. An idle client's thread wakes only for its status record.
   bool Start(const std::string& host, int port, const std::string& name, double comms_tick,
              std::function<void()> on_connect);
@@ -40,8 +42,8 @@ class CommClient {
   // within on_connect.
   void DisableOnConnect();
 
-  // Waits until connected (name accepted, subscriptions restored, on_connect returned) or the
-  // time-out has passed; true when connected.
+  // Waits until connected (name accepted, subscriptions restored with their current values in,
+  // on_connect returned) or the time-out has passed; true when connected.
   bool WaitForConnection(double timeout_seconds) const;
   bool IsConnected() const;
 
