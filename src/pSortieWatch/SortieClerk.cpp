@@ -43,19 +43,24 @@ bool SortieClerk::OnStartUp() {
 
 bool SortieClerk::OnConnectToServer() {
   // The helm is stopped at every connection; a task that it was running goes on at the next
-  // step, which gives the helm the task's point again.
+  // step, which gives the helm the task's point again. The mark comes after every posting of
+  // the connection, so that no step resumes the task before InitConfig's RUN = "false".
   Notify(MSG_ENDFLAG, "false");
   Notify(MSG_WPTFLAG, "false");
   Notify(MSG_RUN, "false");
-  connectionRenewed = true;
   RegisterVariables();
   InitConfig();
+  connectionRenewed = true;
   return true;
 }
 
 const mailtable::Table<SortieClerk>& SortieClerk::inputs() {
   // Every row takes either kind, as the handlers always have: a text input reads a number as
-  // the empty text, and uManual_enable_cmd reads a text as "not 1".
+  // the empty text, and uManual_enable_cmd reads a text as "not 1". The manual-enable flag and
+  // the fault records are states whose handlers change the status (a running task is dropped
+  // or ended), so each posting is taken once: the server hands the current value over again
+  // with every renewed connection, and that must leave a resumed task going.
+  using mailtable::Repeats;
   static const mailtable::Table<SortieClerk> table{
       {bus::anyKind(bus::END_WayPoint), &SortieClerk::takeEndFlag},
       {bus::anyKind(bus::CurrentPointComplete), &SortieClerk::takePointFlag},
@@ -63,9 +68,9 @@ const mailtable::Table<SortieClerk>& SortieClerk::inputs() {
       {bus::anyKind(bus::TaskFault), &SortieClerk::takeTaskFault},
       {bus::ClearFalut, &SortieClerk::takeFaultClear},
       {bus::anyKind(bus::uMission_action_cmd), &SortieClerk::takeActionCommand},
-      {bus::anyKind(bus::uManual_enable_cmd), &SortieClerk::takeManualEnable},
-      {bus::anyKind(bus::uAWD_errorMsg2_fb), &SortieClerk::takeFaultRecord},
-      {bus::anyKind(bus::uAWD_errorMsg3_fb), &SortieClerk::takeFaultRecord}};
+      {bus::anyKind(bus::uManual_enable_cmd), &SortieClerk::takeManualEnable, Repeats::Skipped},
+      {bus::anyKind(bus::uAWD_errorMsg2_fb), &SortieClerk::takeFaultRecord, Repeats::Skipped},
+      {bus::anyKind(bus::uAWD_errorMsg3_fb), &SortieClerk::takeFaultRecord, Repeats::Skipped}};
   return table;
 }
 
@@ -166,9 +171,14 @@ void SortieClerk::resumeTaskOnRenewedConnection() {
     helmGivenRun = false;  // the connection step stopped the helm, and no task of it goes on
     return;
   }
-  // The task still holds its point. Sub-step 1: the helm was on its way to the current point;
-  // 2: that point was reached, so the task goes on with the next; 3: the next was taken and not
-  // yet sent.
+  // The task still holds its point. Sub-step 1: the helm was on its way to the current point,
+  // unless a completion flag taken since (posted during the outage) reports it reached, which
+  // the step would have noticed next; 2: that point was reached, so the task goes on with the
+  // next; 3: the next was taken and not yet sent.
+  if (st == 1 && (current_node_complete || current_pol_complete)) {
+    std::cout << "Current WayPoint Node complete!" << std::endl;
+    st = 2;
+  }
   if (st == 2) current_node = getNode(nodeList);
   if (current_node.empty()) {  // the last point was reached: the task ends as usual
     st = 9;

@@ -7,7 +7,9 @@
 // Every step posts the task feedback record.
 //
 // A renewed bus connection stops the helm (RUN = "false"); a task it was running goes on at the
-// next step, from the point it holds.
+// next step, from the point it holds, or from the next one when the helm reported that point
+// reached during the outage. The manual-enable flag and the fault records the server hands over
+// again with the connection are postings already taken: they leave the task going.
 //
 // Threads: OnConnectToServer (and with it RegisterVariables and InitConfig) runs on the
 // communication thread. It only reads the fixed safety rules and waypoint settings, which are
@@ -130,7 +132,8 @@ class SortieClerk : public AppCastingMOOSApp {
   void postUnpostedFaultCode();
 
   // A renewed bus connection posted RUN = "false", which stopped the helm: a task it was running
-  // still holds its point, so the helm is given that point again and runs on (taskStart).
+  // still holds its point, so the helm is given that point again (the next one, when a completion
+  // flag came with the connection) and runs on (taskStart).
   void resumeTaskOnRenewedConnection();
   // The helm has been given the task's current point and runs it (sub-steps 1 to 3), so a
   // renewed connection leaves the task to go on.

@@ -27,13 +27,16 @@ std::string memberText(const Json::Value& object, const char* name) {
 }  // namespace
 }  // namespace sortiewatch
 
+// The helm's completion flags. The clerk's own resets to "false", which the server hands back,
+// are no report of the helm: the reset step clears the flags itself, and the resets of a renewed
+// connection must not clear a flag the helm posted during the outage.
 bool SortieClerk::takeEndFlag(const CMOOSMsg& msg) {
-  current_node_complete = msg.GetString() == "true";
+  if (msg.GetSource() != GetAppName()) current_node_complete = msg.GetString() == "true";
   return true;
 }
 
 bool SortieClerk::takePointFlag(const CMOOSMsg& msg) {
-  current_pol_complete = msg.GetString() == "true";
+  if (msg.GetSource() != GetAppName()) current_pol_complete = msg.GetString() == "true";
   clearHelmFlag();
   return true;
 }

@@ -291,7 +291,10 @@ TEST_F(Faults, RepeatedFaultRecordsEndTheRunningTaskOnce) {
       testing::internal::CaptureStdout();
       for (int i = 0; i < kTicks; ++i) {
         const bool due = c.period == 0 ? i == 0 : i % c.period == 0;
-        const std::vector<std::string> now = tick(due ? records : std::vector<CMOOSMsg>{});
+        // Each cycle's records are postings of their own, stamped when fault handling posts them.
+        std::vector<CMOOSMsg> batch = due ? records : std::vector<CMOOSMsg>{};
+        for (CMOOSMsg& msg : batch) msg.SetTime(MOOSTime());
+        const std::vector<std::string> now = tick(batch);
         posted.insert(posted.end(), now.begin(), now.end());
         states.push_back(feedback["state"].asInt());
         errorCodes.push_back(feedback["errorCode"].asInt());

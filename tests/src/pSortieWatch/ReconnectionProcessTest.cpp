@@ -1,6 +1,8 @@
 // pSortieWatch as a process whose bus connection is cut mid-task: it connects again and the
-// server hands it the current values, the task's start among them. The start is carried out
-// once: the task goes on from the point it holds, neither ended nor run again from its first.
+// server hands it the current values, the task's start and the operator's manual-off flag among
+// them. The start is carried out once and the flag taken changes nothing: the task goes on from
+// the point it holds, neither ended nor run again from its first. A completion flag the helm
+// posted during the outage advances it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,16 +54,18 @@ class SortieReconnection : public testsupport::ProcessFixture {
     return states;
   }
 
+  const std::string wp1 = "points=10.0,-4.5#speed=1.5";
+  const std::string wp2 = "points=0.10000000000000001,3.25#speed=1";
   testsupport::BusRelay relay;
   std::string relayedMission;
   testsupport::ChildProcess& clerk = child();
 };
 
 TEST_F(SortieReconnection, ARenewedConnectionLeavesTheTaskGoingOnFromItsPoint) {
-  const std::string wp1 = "points=10.0,-4.5#speed=1.5";
-  const std::string wp2 = "points=0.10000000000000001,3.25#speed=1";
   ASSERT_TRUE(startProgram(clerk, "pSortieWatch", {relayedMission}));
   ASSERT_TRUE(waitForCount("uMission_task_fb", "", 3)) << clerk.Output();
+  // The usual step before a start: manual control off.
+  ASSERT_TRUE(observer.PostNumber("uManual_enable_cmd", 0));
   ASSERT_TRUE(observer.PostText("uMission_action_cmd", R"({"action":"start","taskName":"p1"})"));
   ASSERT_TRUE(waitForCount("RUN", "true", 1)) << clerk.Output();
   ASSERT_TRUE(observer.PostText("CurrentPointComplete", "true"));
@@ -94,6 +98,29 @@ TEST_F(SortieReconnection, ARenewedConnectionLeavesTheTaskGoingOnFromItsPoint) {
             clerk.Output().rfind("Sortie Clerk Status is Run!!!"))
       << "the start is carried out once\n"
       << clerk.Output();
+}
+
+TEST_F(SortieReconnection, ACompletionFlagPostedDuringTheOutageAdvancesTheTask) {
+  ASSERT_TRUE(startProgram(clerk, "pSortieWatch", {relayedMission}));
+  ASSERT_TRUE(waitForCount("uMission_task_fb", "", 3)) << clerk.Output();
+  ASSERT_TRUE(observer.PostText("uMission_action_cmd", R"({"action":"start","taskName":"p1"})"));
+  ASSERT_TRUE(waitForCount("RUN", "true", 1)) << clerk.Output();
+
+  relay.hold(true);  // the outage lasts until the helm has reported wp1 reached
+  relay.cut();
+  ASSERT_TRUE(observer.PostText("CurrentPointComplete", "true"));
+  ASSERT_TRUE(observer.Client().Flush(kPatience));
+  relay.hold(false);
+
+  // The renewed connection's resets do not clear the report: the helm is given wp2, and wp1
+  // only the once.
+  ASSERT_TRUE(waitForCount("WPT_UPDATE", wp2, 1)) << clerk.Output();
+  ASSERT_TRUE(waitForCount("RUN", "true", 2)) << clerk.Output();
+  EXPECT_EQ(countOf("WPT_UPDATE", wp1), 1u) << clerk.Output();
+  EXPECT_EQ(relay.accepted(), 2);
+  ASSERT_TRUE(waitForCount("uMission_task_fb", "", countOf("uMission_task_fb") + 3));
+  const std::vector<int> states = feedbackStates();
+  EXPECT_EQ(states.back(), 3) << clerk.Output();
 }
 
 }  // namespace

@@ -78,14 +78,58 @@ TEST_F(Replays, AfterARenewedConnectionTheLastStartAndReportAreNotCarriedOutAgai
   EXPECT_EQ(tick(), Joined({Wp1Postings(), {"RUN=true", "MOOS_MANUAL_OVERRIDE=false"}}));
 }
 
-TEST_F(Replays, StatesAreTakenAgain) {
+// The manual-enable flag and the fault records are states: the server hands their current value
+// over again with every renewed connection. A posting already taken leaves a running task going;
+// a new posting acts, also with the value of the last one.
+TEST_F(Replays, AManualFlagOrFaultRecordHandedAgainLeavesTheRunningTaskGoing) {
+  const struct {
+    const char* what;
+    CMOOSMsg (*posting)();  // a new posting, stamped now
+  } cases[] = {
+      {"manual off", [] { return Number("uManual_enable_cmd", 0); }},
+      {"fault record", [] { return Text("uAWD_errorMsg2_fb", "{\n\t\"FaultLevel\" : 2\n}\n"); }},
+  };
+  writeStore(Store({TwoWaypoints()}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    startIdle();
+    const CMOOSMsg taken = c.posting();
+    tick({taken});  // taken while idle: it changes nothing there
+    tick();
+    tick();
+    tick({StartTask("p1")});
+    tick();
+    ASSERT_EQ(tick(), Joined({Wp1Postings(), {"RUN=true", "MOOS_MANUAL_OVERRIDE=false"}}));
+
+    ASSERT_TRUE(harness->Connect());
+    takePostings();
+    EXPECT_EQ(tick({taken}), Joined({Wp1Postings(), {"RUN=true", "MOOS_MANUAL_OVERRIDE=false"}}))
+        << "handed again with the connection: the task goes on";
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(tick({taken}), std::vector<std::string>{});
+    EXPECT_EQ(feedback["state"].asInt(), 3);
+    EXPECT_EQ(feedback["destName"].asString(), "wp1");
+
+    std::vector<std::string> posted = tick({c.posting()});
+    for (int i = 0; i < 4; ++i) {
+      const std::vector<std::string> now = tick();
+      posted.insert(posted.end(), now.begin(), now.end());
+    }
+    EXPECT_EQ(posted, ResetPostings()) << "a new posting drops the task";
+    EXPECT_EQ(feedback["state"].asInt(), 1);
+  }
+}
+
+// The flag's value at the start holds; handed again, it changes nothing.
+TEST_F(Replays, TheManualFlagHandedAtTheStartHolds) {
   startIdle();
   const CMOOSMsg manualOn = PostedAt(Number("uManual_enable_cmd", 1), kStartTime - 3);
   tick({manualOn});
   EXPECT_EQ(feedback["state"].asInt(), 2) << "a flag posted before the start holds";
   tick({Number("uManual_enable_cmd", 0)});
   tick({manualOn});
-  EXPECT_EQ(feedback["state"].asInt(), 2) << "and is taken again when handed again";
+  EXPECT_EQ(feedback["state"].asInt(), 1) << "handed again, the flag taken changes nothing";
+  tick({Number("uManual_enable_cmd", 1)});
+  EXPECT_EQ(feedback["state"].asInt(), 2);
 }
 
 }  // namespace

@@ -254,17 +254,30 @@ TEST_F(StatusMachine, StartDuringARunningTrack) {
 // The connection step posts RUN = "false", which stops the helm. A task that the helm was
 // running still holds its point: at the next step the helm is given that point again and runs
 // on, the feedback record stays at state 3, and the next completion flag advances the task as
-// before. Before the helm was started there is nothing to give it; after the last point the task
-// ends as it would have.
+// before; a completion flag posted during the outage advances it at once. Before the helm was
+// started there is nothing to give it; after the last point the task ends as it would have.
 TEST_F(StatusMachine, RenewedConnectionGivesTheHelmTheTaskPointAgain) {
   const std::vector<std::string> helmRunsAgain{"RUN=true", "MOOS_MANUAL_OVERRIDE=false"};
   const std::vector<std::vector<CMOOSMsg>> onItsWayToWp1{{StartTask("p1")}, {}, {}};
+  const std::vector<std::vector<CMOOSMsg>> onItsWayToWp2 =
+      Joined({onItsWayToWp1, {{Text("CurrentPointComplete", "true")}, {}, {}}});
+  // What the connection hands over: a completion flag the helm posted during the outage, then
+  // the clerk's own resets of both flags from its connection step; nothing without a flag.
+  const auto withFlag = [](const std::string& flag) {
+    if (flag.empty()) return std::vector<CMOOSMsg>{};
+    const double now = MOOSTime();
+    return std::vector<CMOOSMsg>{
+        MOOS::AppHarness::Str(flag, "true", now - 0.1, "pHelm"),
+        MOOS::AppHarness::Str("END_WayPoint", "false", now, "pSortieWatch"),
+        MOOS::AppHarness::Str("CurrentPointComplete", "false", now, "pSortieWatch")};
+  };
   const struct {
     const char* what;
     std::vector<std::vector<CMOOSMsg>> prepare;  // ticks from idle, before the renewal
     std::vector<std::string> posted;             // by the tick after the renewal
     int state;
     const char* destName;
+    std::string flagDuringOutage = "";  // posted by the helm, handed over with the connection
   } cases[] = {
       {"idle", {}, {}, 1, ""},
       {"started, the task not yet read", {{StartTask("p1")}}, {}, 3, ""},
@@ -281,6 +294,17 @@ TEST_F(StatusMachine, RenewedConnectionGivesTheHelmTheTaskPointAgain) {
        {"RUN=false", "MOOS_MANUAL_OVERRIDE=true"},
        1,
        ""},
+      // A completion flag posted while the connection was down advances the task as the next
+      // step would have; the clerk's own resets do not clear it.
+      {"wp1 reached during the outage", onItsWayToWp1,
+       Joined({{"HELM_MAP_CLEAR=0", "HELM_MAP_CLEAR=0"}, Wp2Postings(), helmRunsAgain}), 3, "wp2",
+       "CurrentPointComplete"},
+      {"the last point reached during the outage",
+       onItsWayToWp2,
+       {"HELM_MAP_CLEAR=0", "RUN=false", "MOOS_MANUAL_OVERRIDE=true"},
+       1,
+       "",
+       "END_WayPoint"},
   };
   writeStore(Store({TwoWaypoints()}));
   for (const auto& c : cases) {
@@ -289,7 +313,7 @@ TEST_F(StatusMachine, RenewedConnectionGivesTheHelmTheTaskPointAgain) {
     for (const std::vector<CMOOSMsg>& batch : c.prepare) tick(batch);
     ASSERT_TRUE(harness->Connect());
     takePostings();
-    EXPECT_EQ(tick(), c.posted);
+    EXPECT_EQ(tick(withFlag(c.flagDuringOutage)), c.posted);
     EXPECT_EQ(feedback["state"].asInt(), c.state);
     EXPECT_EQ(feedback["destName"].asString(), c.destName);
     EXPECT_EQ(feedback["errorCode"].asInt(), 0);
