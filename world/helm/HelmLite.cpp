@@ -4,16 +4,20 @@
 #include <cmath>
 
 const mailtable::Table<HelmLite>& HelmLite::inputs() {
-  // Every row takes either kind, so that its handler can name a wrong one in a run warning.
+  // Every row takes either kind, so that its handler can name a wrong one in a run warning. A
+  // route update (a new route, or a speed or depth update that continues a track) and the fault
+  // reset act on the posting, so each posting is taken once: the server hands the last one over
+  // again with a renewed connection, which must neither restart the route nor advance it.
+  using mailtable::Repeats;
   static const mailtable::Table<HelmLite> table{
       {bus::anyKind(bus::RUN), &HelmLite::takeRun},
       {bus::anyKind(bus::MOOS_MANUAL_OVERRIDE), &HelmLite::takeOverride},
-      {bus::anyKind(bus::WPT_UPDATE), &HelmLite::takeUpdate},
-      {bus::anyKind(bus::SPEED_UPDATE), &HelmLite::takeUpdate},
-      {bus::anyKind(bus::DEPTH_UPDATE), &HelmLite::takeUpdate},
+      {bus::anyKind(bus::WPT_UPDATE), &HelmLite::takeUpdate, Repeats::Skipped},
+      {bus::anyKind(bus::SPEED_UPDATE), &HelmLite::takeUpdate, Repeats::Skipped},
+      {bus::anyKind(bus::DEPTH_UPDATE), &HelmLite::takeUpdate, Repeats::Skipped},
       {bus::anyKind(bus::OPREGION_UPDATES), &HelmLite::takeUpdate},
       {bus::anyKind(bus::MAXDEEP_UPDATES), &HelmLite::takeUpdate},
-      {bus::anyKind(bus::OPREGION_RESET), &HelmLite::takeRegionReset},
+      {bus::anyKind(bus::OPREGION_RESET), &HelmLite::takeRegionReset, Repeats::Skipped},
       {bus::anyKind(bus::HELM_MAP_CLEAR), &HelmLite::takeMapClear},
       {bus::anyKind(bus::NAV_X), &HelmLite::takePosition<&helmlite::LocalPoint::east>},
       {bus::anyKind(bus::NAV_Y), &HelmLite::takePosition<&helmlite::LocalPoint::north>},

@@ -87,6 +87,31 @@ TEST_F(HelmLiteTest, FollowsATrackOneVertexPerContinuation) {
   EXPECT_EQ(step(), end);
 }
 
+// A renewed connection hands over again the last route update and the continuation taken: the
+// route goes on to the vertex it was steering to, neither restarted nor advanced.
+TEST_F(HelmLiteTest, AnUpdateHandedAgainNeitherRestartsNorAdvancesTheRoute) {
+  engage();
+  at(0, 0);
+  const CMOOSMsg track = Harness::Str("WPT_UPDATE", "polygon=0,10:10,10:20,10#speed=1");
+  harness->Mail({track});
+  EXPECT_EQ(step(), kSetPoints);
+  at(0, 10);
+  EXPECT_EQ(step().front(), "CurrentPointComplete");
+  const CMOOSMsg goOn = Harness::Str("SPEED_UPDATE", "speed=1");
+  harness->Mail({goOn});
+  EXPECT_EQ(step(), kSetPoints);
+  ASSERT_EQ(app->follower().targetIndex(), 1u);
+  at(10, 10);
+  EXPECT_EQ(step().front(), "CurrentPointComplete");  // waits at the second vertex
+
+  harness->Mail({track, goOn});
+  EXPECT_EQ(step(), kSetPoints);
+  EXPECT_EQ(app->follower().targetIndex(), 1u) << "the route stays where it was";
+  harness->Mail({Harness::Str("SPEED_UPDATE", "speed=1")});  // a new continuation
+  EXPECT_EQ(step(), kSetPoints);
+  EXPECT_EQ(app->follower().targetIndex(), 2u);
+}
+
 TEST_F(HelmLiteTest, ATargetPassedInsideTheSlipRadiusCounts) {
   engage();
   at(0, 0);
