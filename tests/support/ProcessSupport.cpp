@@ -187,6 +187,22 @@ bool ReadProcessStat(pid_t pid, ProcessStat* stat) {
   return true;
 }
 
+std::string ProcessStatusPath(pid_t pid) {
+  return "/proc/" + std::to_string(pid) + "/status";
+}
+
+unsigned long long SignalMask(const std::string& status_path, const std::string& field) {
+  std::ifstream status(status_path);
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field, 0) == 0) return std::stoull(line.substr(field.size()), nullptr, 16);
+  return 0;
+}
+
+unsigned long long SignalBit(int signal) {
+  return 1ull << (signal - 1);
+}
+
 std::string WriteTempFile(const std::string& text, const std::string& suffix) {
   std::string pattern = "/tmp/suite-test-XXXXXX" + suffix;
   std::vector<char> path(pattern.begin(), pattern.end());

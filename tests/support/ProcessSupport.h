@@ -73,6 +73,13 @@ struct ProcessStat {
 // False when there is no such process (or its stat cannot be read).
 bool ReadProcessStat(pid_t pid, ProcessStat* stat);
 
+// The status file of a process, /proc/<pid>/status.
+std::string ProcessStatusPath(pid_t pid);
+// A signal set of a status file ("SigIgn:" the process's ignored signals, "SigBlk:" the
+// thread's blocked ones), as a mask of SignalBit; 0 when unread.
+unsigned long long SignalMask(const std::string& status_path, const std::string& field);
+unsigned long long SignalBit(int signal);
+
 // A child process; killed (SIGKILL) and reaped by the destructor if still running.
 class ChildProcess {
  public:

@@ -18,6 +18,7 @@
 #include "ServerReadiness.h"
 #include "Spawn.h"
 #include "moos/ListeningSockets.h"
+#include "moos/StopSignals.h"
 #include "moos/TcpSocket.h"
 
 namespace antler {
@@ -60,14 +61,17 @@ bool GroupHasMembers(pid_t group) {
 Supervisor::Supervisor(SupervisorOptions options)
     : m_options(std::move(options)), m_own_folder(OwnFolder()) {
   sigemptyset(&m_signals);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&m_signals, sig);
 }
 
 int Supervisor::Run(const LaunchPlan& plan) {
-  // The signals are taken synchronously by sigtimedwait; blocked before the first fork. An
-  // inherited "ignore" would discard them (SIGCHLD: reap the children unseen), so those go back
-  // to the default; SIGHUP stays ignored under nohup.
-  for (int sig : {SIGINT, SIGTERM, SIGCHLD}) signal(sig, SIG_DFL);
+  // The signals are taken synchronously by sigtimedwait; blocked before the first fork. A stop
+  // signal inherited as ignored (SIGINT for a script's background job, SIGHUP under nohup)
+  // stays ignored and is not waited for. An inherited "ignore" of SIGCHLD would have the
+  // children reaped unseen, so it goes back to the default. The programs start with the default
+  // action of every signal whatever the launcher's (SpawnProgram).
+  m_signals = MOOS::SignalsNotIgnored({SIGINT, SIGTERM, SIGHUP});
+  signal(SIGCHLD, SIG_DFL);
+  sigaddset(&m_signals, SIGCHLD);
   sigprocmask(SIG_BLOCK, &m_signals, nullptr);
   signal(SIGPIPE, SIG_IGN);  // a closed terminal pipe must not end the launcher
   // What an ended program leaves running becomes the launcher's child, reaped here once it

@@ -14,6 +14,7 @@
 #include "moos/CommClient.h"
 #include "moos/MOOSApp.h"
 #include "moos/ServerSettings.h"
+#include "moos/StopSignals.h"
 #include "moos/TickSchedule.h"
 
 namespace {
@@ -29,18 +30,10 @@ void IgnoreBrokenPipe() {
 
 // Holds the stop signals back in this thread and in every thread it starts from now on, so that
 // they stay pending until the run loop takes them (TakeStopSignal); returns the set held. A stop
-// signal whose action is "ignore" (inherited: a script's background job has SIGINT ignored, so
-// that a Ctrl-C meant for the foreground does not reach it) is left out and stays ignored: a
-// signal held back is never discarded, so holding it would make the run loop take it.
+// signal whose action is "ignore" (inherited: a script's background job has SIGINT ignored) is
+// left out and stays ignored (MOOS::SignalsNotIgnored).
 sigset_t HoldStopSignals() {
-  sigset_t signals;
-  sigemptyset(&signals);
-  for (int signal : {SIGINT, SIGTERM}) {
-    struct sigaction action {};
-    const bool ignored = sigaction(signal, nullptr, &action) == 0 &&
-                         (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_IGN;
-    if (!ignored) sigaddset(&signals, signal);
-  }
+  const sigset_t signals = MOOS::SignalsNotIgnored({SIGINT, SIGTERM});
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   return signals;
 }

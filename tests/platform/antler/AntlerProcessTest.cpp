@@ -219,6 +219,33 @@ TEST_F(AntlerProcess, AProgramThatRefusesSigtermIsKilled) {
       << end;
 }
 
+// Started in the background of a script, the launcher inherits SIGINT ignored (and SIGHUP, under
+// nohup): both stay ignored, so that a Ctrl-C meant for the foreground does not stop the bench,
+// and SIGTERM still stops it. The programs it starts get the default action of every signal.
+TEST_F(AntlerProcess, StopSignalsInheritedAsIgnoredStayIgnored) {
+  WriteMission("");
+  ASSERT_TRUE(StartLauncherBy("trap '' INT HUP; exec '" + testsupport::BinPath("pAntler") +
+                              "' --outdir='" + folder + "' '" + mission + "'"));
+  ASSERT_NO_FATAL_FAILURE(AwaitTheThreeStarts());
+  const unsigned long long inherited =
+      testsupport::SignalBit(SIGINT) | testsupport::SignalBit(SIGHUP);
+  EXPECT_EQ(testsupport::SignalMask(testsupport::ProcessStatusPath(launcher_.Pid()), "SigIgn:") &
+                inherited,
+            inherited);
+  for (const auto& [name, pid] : started_) {
+    EXPECT_EQ(testsupport::SignalMask(testsupport::ProcessStatusPath(pid), "SigIgn:") & inherited,
+              0u)
+        << name;
+  }
+  launcher_.Signal(SIGINT);
+  launcher_.Signal(SIGHUP);
+  StopWithSigterm();
+  const std::string end = launcher_.Output();
+  EXPECT_TRUE(Contains(end, "signal 15: stopping the programs")) << end;
+  EXPECT_FALSE(Contains(end, "signal 2: stopping")) << end;
+  EXPECT_FALSE(Contains(end, "signal 1: stopping")) << end;
+}
+
 TEST_F(AntlerProcess, AServerThatCannotTakeThePortEndsTheLaunchInOneLine) {
   // Another server answers on the port already: the launcher's own MOOSDB cannot listen there.
   testsupport::LoopbackPeer other;

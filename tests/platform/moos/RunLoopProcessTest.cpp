@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "ProcessFixture.h"
@@ -18,6 +17,8 @@ using bustest::kPatience;
 using bustest::LineIndex;
 using bustest::LinesStartingWith;
 using testsupport::ChildProcess;
+using testsupport::SignalBit;
+using testsupport::SignalMask;
 
 TEST(RunLoop, AnEmptyMissionNameMeansDefaultsOnPort9000) {
   REQUIRE_OWN_NETWORK();
@@ -110,28 +111,11 @@ TEST_F(RunLoopWithServer, CommandLineSwitchesOverrideTheMission) {
   EXPECT_LT(LineIndex(probe.Output(), "CONNECT 1"), LineIndex(probe.Output(), "STARTUP"));
 }
 
-// The signal set of a line of a /proc status file ("SigBlk:" the thread's blocked signals,
-// "SigIgn:" the process's ignored ones), as a mask of bit (signal - 1); 0 when unread.
-unsigned long long SignalMask(const std::string& statusPath, const std::string& field) {
-  std::ifstream status(statusPath);
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(field, 0) == 0) return std::stoull(line.substr(field.size()), nullptr, 16);
-  return 0;
-}
-unsigned long long Bit(int signal) {
-  return 1ull << (signal - 1);
-}
-
-std::string StatusPath(pid_t pid) {
-  return "/proc/" + std::to_string(pid) + "/status";
-}
-
 // Whether the process's main thread holds SIGINT and SIGTERM back. (While it waits for them in
 // the run loop's tick wait, the kernel lets them through for the wait.)
 bool HoldsStopSignals(pid_t pid) {
-  const unsigned long long stop = Bit(SIGINT) | Bit(SIGTERM);
-  return (SignalMask(StatusPath(pid), "SigBlk:") & stop) == stop;
+  const unsigned long long stop = SignalBit(SIGINT) | SignalBit(SIGTERM);
+  return (SignalMask(testsupport::ProcessStatusPath(pid), "SigBlk:") & stop) == stop;
 }
 
 // The signals that any thread of the process holds back.
@@ -192,9 +176,10 @@ TEST_F(RunLoopWithServer, WithStopOnSignalAStopSignalInheritedAsIgnoredStaysIgno
                    mission, "pBackground", "--stop_on_signal"},
                   testsupport::WriteTempFile("", ".log")));
   ASSERT_TRUE(bustest::WaitForLine(probe, "FIRST_ITERATE", kPatience)) << probe.Output();
-  EXPECT_NE(SignalMask(StatusPath(probe.Pid()), "SigIgn:") & Bit(SIGINT), 0u)
+  EXPECT_NE(SignalMask(testsupport::ProcessStatusPath(probe.Pid()), "SigIgn:") & SignalBit(SIGINT),
+            0u)
       << "SIGINT stays ignored";
-  EXPECT_EQ(HeldByAnyThread(probe.Pid()) & Bit(SIGINT), 0u) << "no thread holds SIGINT back";
+  EXPECT_EQ(HeldByAnyThread(probe.Pid()) & SignalBit(SIGINT), 0u) << "no thread holds SIGINT back";
   probe.Signal(SIGINT);
   probe.Signal(SIGTERM);
   EXPECT_EQ(probe.ExitCode(kPatience), 2) << probe.Output();
