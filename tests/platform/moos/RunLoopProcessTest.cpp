@@ -167,13 +167,15 @@ TEST_F(RunLoopWithServer, WithStopOnSignalAStopSignalDuringTheFirstConnectionWai
 // A script's background job inherits SIGINT ignored, so that a Ctrl-C meant for the foreground
 // does not end it: the run loop leaves it ignored and is still stopped by SIGTERM.
 TEST_F(RunLoopWithServer, WithStopOnSignalAStopSignalInheritedAsIgnoredStaysIgnored) {
-  ASSERT_TRUE(server.Start(kBusPort));
+  // Not the default port: the probe finds the server only through its mission.
+  const int port = kBusPort + 1;
+  ASSERT_TRUE(server.Start(port));
   ChildProcess probe;
-  const std::string probeMission = testsupport::WriteTempFile(bustest::Mission(kBusPort, ""));
+  const std::string probeMission = testsupport::WriteTempFile(bustest::Mission(port, ""));
   ASSERT_TRUE(
       probe.Start("/bin/sh",
                   {"-c", "trap '' INT; exec \"$0\" \"$@\"", testsupport::BinPath("pBusProbe"),
-                   mission, "pBackground", "--stop_on_signal"},
+                   probeMission, "pBackground", "--stop_on_signal"},
                   testsupport::WriteTempFile("", ".log")));
   ASSERT_TRUE(bustest::WaitForLine(probe, "FIRST_ITERATE", kPatience)) << probe.Output();
   EXPECT_NE(SignalMask(testsupport::ProcessStatusPath(probe.Pid()), "SigIgn:") & SignalBit(SIGINT),
