@@ -44,7 +44,8 @@ inline constexpr Variable uMission_action_cmd{"uMission_action_cmd", Kind::Text,
 // the board link, which keeps it in the origin file.
 inline constexpr Variable uMission_origin_cmd{"uMission_origin_cmd", Kind::Text};
 // Manual-enable flag: 1 manual control on, 0 off; read by task management, the board link and
-// state management.
+// state management. A state; task management takes each posting once, as its handler drops a
+// running task: the same posting, handed again with a renewed connection, changes nothing.
 inline constexpr Variable uManual_enable_cmd{"uManual_enable_cmd", Kind::Number};
 // Manual drive: JSON {"Thrust": percent, "Heading": degrees}, a console's remote actions as
 // sent; read by the board link. A command to the link that ran when it was posted: a link that
@@ -105,7 +106,8 @@ inline constexpr Variable DESIRED_ELEVATOR{"DESIRED_ELEVATOR", Kind::Number};
 
 // Fault records by severity: JSON objects of fault entries (FaultLevel, FirstRecvTime, ...),
 // posted again complete at every fault cycle. 1 warnings, 2 faults, 3 leakage; all three read by
-// data logging, 2 and 3 by task management.
+// data logging, 2 and 3 by task management, which takes each posting once (a record ends a
+// running task).
 inline constexpr Variable uAWD_errorMsg1_fb{"uAWD_errorMsg1_fb", Kind::Text};
 inline constexpr Variable uAWD_errorMsg2_fb{"uAWD_errorMsg2_fb", Kind::Text};
 inline constexpr Variable uAWD_errorMsg3_fb{"uAWD_errorMsg3_fb", Kind::Text};
@@ -131,7 +133,9 @@ inline constexpr Variable TaskFault{"TaskFault", Kind::Text, Role::Command};
 
 // ---- To the helm: written by task management -----------------------------------------------
 // Update texts of key=value pairs joined by "#", except HELM_MAP_CLEAR (the number 0) and RUN
-// ("true" or "false").
+// ("true" or "false"). The helm stand-in takes each posting of a route update (WPT_UPDATE,
+// SPEED_UPDATE, DEPTH_UPDATE) and of OPREGION_RESET once: each starts or moves a route, or
+// clears a fault.
 
 inline constexpr Variable WPT_UPDATE{"WPT_UPDATE", Kind::Text};
 inline constexpr Variable SPEED_UPDATE{"SPEED_UPDATE", Kind::Text};
