@@ -70,20 +70,6 @@ void BusRelay::run() {
       watched.push_back({pair.server, POLLIN, 0});
     }
     if (::poll(watched.data(), watched.size(), kPollMs) <= 0) continue;
-    if (watched[0].revents & POLLIN) {
-      const int client = socketio::acceptClient(listener);
-      if (client >= 0) {
-        const int server = socketio::openStream();
-        if (server >= 0 && socketio::connectWithin(server, socketio::Endpoint::loopback(serverPort),
-                                                   kConnectWaitMs)) {
-          pairs.push_back({client, server});
-          ++acceptedCount;
-        } else {
-          socketio::closeSocket(server);
-          socketio::closeSocket(client);
-        }
-      }
-    }
     for (size_t i = 0; i < pairs.size();) {
       const short clientEvents = watched[1 + 2 * i].revents;
       const short serverEvents = watched[2 + 2 * i].revents;
@@ -98,6 +84,21 @@ void BusRelay::run() {
       pairs.erase(pairs.begin() + static_cast<long>(i));
       watched.erase(watched.begin() + 1 + 2 * static_cast<long>(i),
                     watched.begin() + 3 + 2 * static_cast<long>(i));
+    }
+    // After the pairs polled: a new pair has no entry in `watched` yet.
+    if (watched[0].revents & POLLIN) {
+      const int client = socketio::acceptClient(listener);
+      if (client >= 0) {
+        const int server = socketio::openStream();
+        if (server >= 0 && socketio::connectWithin(server, socketio::Endpoint::loopback(serverPort),
+                                                   kConnectWaitMs)) {
+          pairs.push_back({client, server});
+          ++acceptedCount;
+        } else {
+          socketio::closeSocket(server);
+          socketio::closeSocket(client);
+        }
+      }
     }
   }
   for (Pair& pair : pairs) Close(pair);
