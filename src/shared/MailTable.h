@@ -13,8 +13,8 @@
 //   // A row without a handler ({bus::Key}) is subscribed to and its mail taken as handled:
 //   // for a variable the program reads elsewhere (e.g. a logger that writes every batch whole).
 //   // A state row whose handler acts on a posting (enters a mode, ends a task) rather than
-//   // storing a level takes each posting once: {bus::X, &MyApp::takeX,
-//   mailtable::Repeats::Skipped}.
+//   // storing a level takes each posting once:
+//   //   {bus::X, &MyApp::takeX, mailtable::Repeats::Skipped}
 //   // OnNewMail, for each message of the batch: inputs().dispatch(*this, msg, takenPostings),
 //   // where takenPostings is the application's mailtable::TakenPostings member.
 #pragma once
@@ -50,7 +50,7 @@ struct Input {
   using Handler = bool (App::*)(const CMOOSMsg& msg);
 
   // Without a handler, the variable is subscribed to and its mail is taken as handled.
-  // `repeats` matters for a state only.
+  // `stateRepeats` matters for a state row only.
   Input(const bus::Variable& variable, Handler handler = nullptr,
         Repeats stateRepeats = Repeats::Taken)
       : name(variable.name),

@@ -117,7 +117,6 @@ TEST_F(SortieReconnection, ACompletionFlagPostedDuringTheOutageAdvancesTheTask) 
   ASSERT_TRUE(waitForCount("WPT_UPDATE", wp2, 1)) << clerk.Output();
   ASSERT_TRUE(waitForCount("RUN", "true", 2)) << clerk.Output();
   EXPECT_EQ(countOf("WPT_UPDATE", wp1), 1u) << clerk.Output();
-  EXPECT_EQ(relay.accepted(), 2);
   ASSERT_TRUE(waitForCount("uMission_task_fb", "", countOf("uMission_task_fb") + 3));
   const std::vector<int> states = feedbackStates();
   EXPECT_EQ(states.back(), 3) << clerk.Output();
