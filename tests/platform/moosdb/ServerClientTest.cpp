@@ -515,6 +515,12 @@ TEST(ServerClient, OnConnectRunsOnceTheCurrentValuesOfTheRestoredSubscriptionsAr
     subject.Post(CMOOSMsg("FLAG", std::string("reset"), MOOSTime()));
   }));
   ASSERT_TRUE(subject.WaitForConnection(kPatience));
+  // Its first reset is in at the server (kept over the reconnection, it would come after the
+  // restored subscription and take the place of the helm's value), and its echo is taken.
+  ASSERT_TRUE(subject.Flush(kPatience));
+  MOOSMSG_LIST echo;
+  ASSERT_TRUE(
+      Collect(subject, echo, [](const MOOSMSG_LIST& m) { return CountOf(m, "FLAG") >= 1; }));
 
   relay.hold(true);  // the outage lasts until the relay is released
   relay.cut();
